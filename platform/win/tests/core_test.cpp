@@ -88,3 +88,25 @@ TEST_F(EnvTest, AtomicWriteAndFaults) {
 }
 
 }  // namespace
+
+#include "winplat/casemap.h"
+
+namespace {
+
+// Every byte against the Windows 3.1 ANSI rule.
+TEST(CaseMap, AllBytesFollowTheAnsiRule) {
+  for (int c = 0; c < 256; ++c) {
+    uint8_t b = uint8_t(c);
+    bool lower_pair = (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFE);
+    bool upper_pair = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE);
+    EXPECT_EQ(win::casemap::to_upper(b), lower_pair ? c - 0x20 : c) << c;
+    EXPECT_EQ(win::casemap::to_lower(b), upper_pair ? c + 0x20 : c) << c;
+  }
+  EXPECT_TRUE(win::casemap::is_lower(0xDF));
+  EXPECT_TRUE(win::casemap::is_lower(0xFF));
+  EXPECT_FALSE(win::casemap::is_alpha(0xD7));
+  EXPECT_TRUE(win::casemap::equal_nocase("\xE9" "cole", "\xC9" "COLE"));
+  EXPECT_LT(win::casemap::compare_nocase("abc", "ABD"), 0);
+}
+
+}  // namespace
