@@ -656,17 +656,11 @@ int SelectClipRgn(HDC hdc, HRGN hrgn) {
 
 namespace {
 
+// The clip to start from: the DC's clip region, or everything (the effective clip still
+// intersects the surface and the visible region).
 Region whole_dc(DCObj& dc) {
   if (dc.st.has_clip) return dc.st.clip;
-  Surface* s = dc_surface(dc);
-  if (!s) return Region();
-  if (dc.has_vis) {
-    // A window DC: its whole area relative to the DC origin.
-    Region v = dc.vis;
-    v.offset(-dc.origin.x, -dc.origin.y);
-    return Region::rect(v.box());
-  }
-  return Region::rect(0, 0, s->width(), s->height());
+  return Region::rect(-0x8000, -0x8000, 0x8000, 0x8000);
 }
 
 }  // namespace
