@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -220,6 +222,29 @@ TEST(ProfileWrite, WrittenValuesReadBack) {
   // Another process's change is seen at once.
   put(ini, "[Joueur]\r\nModele=7\r\n");
   EXPECT_EQ(ini_get_int(ini, "Joueur", "Modele", 0), 7u);
+}
+
+TEST(ProfileWrite, ConcurrentWritersLoseNothing) {
+  TempDir dir;
+  std::string ini = dir.file("shared.ini");
+  constexpr int kWrites = 40;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  const char* who = child == 0 ? "Child" : "Parent";
+  bool ok = true;
+  for (int i = 0; i < kWrites; ++i)
+    ok = ini_write(ini, "S", (who + std::to_string(i)).c_str(), "1").is_ok() && ok;
+  if (child == 0) ::_exit(ok ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int i = 0; i < kWrites; ++i) {
+    for (const char* w : {"Child", "Parent"}) {
+      SCOPED_TRACE(w + std::to_string(i));
+      EXPECT_EQ(ini_get_int(ini, "S", (w + std::to_string(i)).c_str(), 0), 1u);
+    }
+  }
 }
 
 TEST(ProfileWrite, FailuresChangeNothing) {
