@@ -9,6 +9,10 @@
 // so callers lock again afterwards; debug builds (NDEBUG undefined) always move it, so that a stale
 // pointer is caught by the address sanitizer.
 //
+// Guesses: the largest global block (0xFF0000 bytes, as in 386 enhanced mode); a fixed block of 0
+// bytes is refused; global blocks are discarded under the same rule as local ones (moveable and
+// unlocked, discardable or not). The handle of a fixed local block is not its address.
+//
 // A bad handle (0, freed, of the other heap) gets the failure value and a line on the "memory" log
 // channel. Tests inject failures and reset both heaps through winplat/memory.h.
 #pragma once
