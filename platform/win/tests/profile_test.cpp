@@ -276,3 +276,83 @@ TEST(ProfileWrite, FailuresChangeNothing) {
 }
 
 }  // namespace
+
+// The profile functions on DOS names, on a temporary machine.
+#include "dos_drive_fixture.h"
+
+namespace {
+
+class ProfileApiTest : public DosDriveTest {
+ protected:
+  void SetUp() override {
+    DosDriveTest::SetUp();
+    make_dir("C/WINDOWS");
+  }
+};
+
+TEST_F(ProfileApiTest, NamesResolveWithoutRegardToCase) {
+  make_file("C/WINDOWS/VOK.INI", "[CarteVideo]\r\nModele=Bravado16\r\n");
+  make_file("C/VOK/Install.Inf", "[TOPONYME]\r\nA.TOP=a,1,10\r\nB.TOP=b,1,20\r\n");
+  char buf[1024];
+  for (const char* name :
+       {"vok.ini", "Vok.Ini", "C:\\WINDOWS\\VOK.INI", "c:\\windows\\..\\Windows\\vok.ini"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(GetPrivateProfileString("cartevideo", "MODELE", "", buf, 16, name), 9);
+    EXPECT_STREQ(buf, "Bravado16");
+  }
+  EXPECT_EQ(
+      GetPrivateProfileString("Toponyme", nullptr, "", buf, sizeof buf, "C:\\vok\\install.inf"),
+      12);
+  EXPECT_EQ(std::string(buf, 13), std::string("A.TOP\0B.TOP\0\0", 13));
+  EXPECT_EQ(GetPrivateProfileInt("CarteVideo", "Modele", 3, "VOK.INI"), 0u);
+  EXPECT_EQ(GetPrivateProfileInt("CarteVideo", "Source", 3, "VOK.INI"), 3u);
+
+  // A write goes into the file found, and a new file takes the name as given.
+  EXPECT_TRUE(WritePrivateProfileString("CarteVideo", "Modele", "Aucun", "VOK.ini"));
+  EXPECT_EQ(read("C/WINDOWS/VOK.INI"), "[CarteVideo]\r\nModele=Aucun\r\n");
+  EXPECT_TRUE(WritePrivateProfileString("S", "K", "V", "New.Ini"));
+  EXPECT_EQ(read("C/WINDOWS/New.Ini"), "[S]\r\nK=V\r\n");
+}
+
+TEST_F(ProfileApiTest, WinIniIsInTheWindowsDirectory) {
+  make_file("C/WINDOWS/win.ini", "[intl]\r\niCountry=2\r\nsThousand=\" \"\r\n");
+  char buf[8];
+  EXPECT_EQ(GetProfileInt("Intl", "iCountry", 1), 2u);
+  EXPECT_EQ(GetProfileInt("Intl", "iMeasure", 1), 1u);
+  EXPECT_EQ(GetProfileString("intl", "sThousand", ",", buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, " ");
+  EXPECT_TRUE(WriteProfileString("intl", "sDecimal", "."));
+  EXPECT_EQ(read("C/WINDOWS/win.ini"), "[intl]\r\niCountry=2\r\nsThousand=\" \"\r\nsDecimal=.\r\n");
+
+  win::machine_mut().windows_dir = "C:\\WIN31\\";
+  make_dir("C/WIN31");
+  EXPECT_TRUE(WriteProfileString("windows", "device", "Laser,HPPCL,LPT1:"));
+  EXPECT_EQ(read("C/WIN31/WIN.INI"), "[windows]\r\ndevice=Laser,HPPCL,LPT1:\r\n");
+}
+
+TEST_F(ProfileApiTest, FailedWritesReturnZeroAndChangeNothing) {
+  make_file("C/WINDOWS/VOK.INI", "[S]\r\nA=1\r\n");
+  char buf[8];
+  // Unmapped drive, missing directory: reads give the default, writes fail.
+  for (const char* name : {"Q:\\X.INI", "C:\\NODIR\\X.INI"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(GetPrivateProfileString("S", "A", "d", buf, sizeof buf, name), 1);
+    EXPECT_STREQ(buf, "d");
+    EXPECT_FALSE(WritePrivateProfileString("S", "A", "2", name));
+  }
+  EXPECT_FALSE(WritePrivateProfileString("S", "A", "2", nullptr));
+  EXPECT_FALSE(WritePrivateProfileString("S", "A=", "2", "VOK.INI"));
+
+  win::FaultEnv fault(win::posix_env());
+  win::set_env(&fault);
+  fault.fail_write_at = 1;
+  EXPECT_FALSE(WritePrivateProfileString("S", "A", "2", "VOK.INI"));
+  fault.space_left_bytes = 4;  // a full disk
+  EXPECT_FALSE(WritePrivateProfileString("S", "B", "2", "VOK.INI"));
+  win::set_env(nullptr);
+  EXPECT_EQ(read("C/WINDOWS/VOK.INI"), "[S]\r\nA=1\r\n");
+
+  EXPECT_TRUE(WritePrivateProfileString(nullptr, nullptr, nullptr, "VOK.INI"));  // flush
+}
+
+}  // namespace
