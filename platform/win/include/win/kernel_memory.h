@@ -61,6 +61,7 @@ WINAPI_DECL HGLOBAL GlobalAlloc(UINT flags, DWORD size);
 WINAPI_DECL HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD size, UINT flags);
 
 // The block's address and one more lock; NULL for a bad handle or a discarded block (count kept).
+// The address stays valid until the block is reallocated, discarded or freed, locked or not.
 WINAPI_DECL void* GlobalLock(HGLOBAL h);
 // One lock less. Non-zero while the block stays locked; 0 once the count is 0, when it already was
 // 0, and for a bad handle.
