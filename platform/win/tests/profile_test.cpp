@@ -146,7 +146,7 @@ TEST(ProfileRead, IntRules) {
 TEST(ProfileRead, KeyLists) {
   TempDir dir;
   std::string ini = dir.file("list.ini");
-  put(ini, "[S]\r\nAlpha=1\r\n; c=2\r\nnot a key\r\nBe=2\r\n[Empty]\r\n");
+  put(ini, "[S]\r\nAlpha=1\r\n; c=2\r\nnot a key\r\n =0\r\nBe=2\r\n[Empty]\r\n");
   char buf[32];
   EXPECT_EQ(ini_get_string(ini, "s", nullptr, "d", buf, sizeof buf), 9);
   EXPECT_EQ(std::string(buf, 10), std::string("Alpha\0Be\0\0", 10));
