@@ -14,6 +14,7 @@
 
 #include "kernel/module/module_state.h"
 #include "winplat/casemap.h"
+#include "winplat/dos_path.h"
 #include "winplat/log.h"
 #include "winplat/machine.h"
 #include "winplat/module.h"
@@ -353,24 +354,10 @@ bool run_lib_main(uint16_t h) {
 
 std::string dos_path_of(const std::string& linux_path) {
   if (linux_path.empty()) return {};
-  auto real = env().real_path(linux_path);
-  if (!real) return {};
-  const MachineConfig& mc = machine();
-  for (size_t d = 0; d < mc.drives.size(); ++d) {
-    if (mc.drives[d].root.empty()) continue;
-    auto root = env().real_path(mc.drives[d].root);
-    if (!root) continue;
-    std::string r = *root;
-    if (r.size() > 1 && r.back() == '/') r.pop_back();
-    const std::string& p = *real;
-    if (p.compare(0, r.size(), r) != 0 || (p.size() > r.size() && p[r.size()] != '/')) continue;
-    std::string dos = std::string(1, char('A' + d)) + ":\\";
-    std::string rest = p.substr(std::min(p.size(), r.size() + 1));
-    for (char& c : rest)
-      if (c == '/') c = '\\';
-    return dos + casemap::upper(rest);
-  }
-  return {};
+  std::string dos = dos::to_dos_path(linux_path);
+  if (dos.empty())
+    if (auto real = env().real_path(linux_path)) dos = dos::to_dos_path(*real);
+  return dos;
 }
 
 void ensure_exit_hook() {
@@ -409,9 +396,10 @@ HINSTANCE LoadLibrary(LPCSTR lpLibFileName) {
   }
 
   if (has_directory(given)) {
-    dos::ResolveResult r = resolve_path(given);
+    dos::ResolveResult r = dos::resolve(given);
     if (!r.ok())
-      return fail(name, r.dos_error == dos::ERR_PATH_NOT_FOUND || r.dos_error == dos::ERR_INVALID_DRIVE
+      return fail(name, r.dos_error == dos::ERR_PATH_NOT_FOUND || r.dos_error == dos::ERR_INVALID_DRIVE ||
+                                r.dos_error == dos::ERR_NOT_READY
                             ? VOK_LOAD_PATH_NOT_FOUND
                             : VOK_LOAD_FILE_NOT_FOUND);
     if (!r.path.exists || r.path.is_dir) return fail(name, VOK_LOAD_FILE_NOT_FOUND);
@@ -419,7 +407,7 @@ HINSTANCE LoadLibrary(LPCSTR lpLibFileName) {
   }
   for (const std::string& dir : {program_directory(), machine().system_dir, machine().windows_dir}) {
     if (dir.empty()) continue;
-    dos::ResolveResult r = resolve_path(join(dir, file));
+    dos::ResolveResult r = dos::resolve(join(dir, file));
     if (r.ok() && r.path.exists && !r.path.is_dir) return load_file(name, r.path);
   }
   return fail(name, VOK_LOAD_FILE_NOT_FOUND);
@@ -577,6 +565,7 @@ void reset_modules() {
   s.load_order.clear();
   s.task = 0;
   s.program = 0;
+  dos::select_task(0);
   add_builtins(s);
   for (Registration& r : s.registry) {
     if (r.program) continue;

@@ -97,10 +97,3 @@ std::string dos_path_of(const std::string& linux_path);
 void ensure_exit_hook();
 
 }  // namespace win::module_detail
-
-#include "winplat/dos_path.h"
-
-namespace win::module_detail {
-// Resolves a DOS path the way the path service does.
-dos::ResolveResult resolve_path(std::string_view dos_path);
-}  // namespace win::module_detail

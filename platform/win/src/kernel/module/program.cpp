@@ -7,6 +7,7 @@
 
 #include "kernel/module/module_state.h"
 #include "winplat/casemap.h"
+#include "winplat/dos_path.h"
 #include "winplat/log.h"
 #include "winplat/machine.h"
 #include "winplat/module.h"
@@ -94,6 +95,7 @@ uint16_t make_program_module(const std::string& linux_path) {
   auto t = std::make_unique<Task>();
   t->instance = h;
   s.task = s.tasks.add(std::move(t));
+  dos::select_task(s.task);
   WIN_LOG("module", "program %s %u", name.c_str(), h);
   return h;
 }
