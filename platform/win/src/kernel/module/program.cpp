@@ -162,6 +162,11 @@ int run_program(const ProgramSpec& spec) {
 
 int program_main(int argc, char** argv, const VOKSTARTUP* startup, WinMainProc win_main) {
   (void)machine();
+  // Integer resource ids and ordinals pass as pointers below 64 KB: nothing real may live there.
+  if (auto text = env().read_file("/proc/sys/vm/mmap_min_addr")) {
+    if (std::strtoul(text->c_str(), nullptr, 10) < 0x10000)
+      WIN_LOG("module", "warning: vm.mmap_min_addr is %s", text->c_str());
+  }
   ProgramSpec spec;
   spec.startup = startup;
   spec.win_main = win_main;
