@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hugearr.h"
+#include "winplat/memory.h"
 
 namespace {
 
@@ -123,12 +124,32 @@ TEST(HugeArray, AtGrowsBeyondTheCapacityAndAssignCopies) {
 
 TEST(HugeArray, RefusesGrowthPastTheLastCapacity) {
   THugeArray<WORD> a(0x7000);
-  for (DWORD i = 0; i < 0xFFFF; ++i) ASSERT_EQ(a.Append(WORD(i)), WORD(i));
+  for (DWORD i = 0; i < 0xFFFE; ++i) ASSERT_EQ(a.Append(WORD(i)), WORD(i));
   EXPECT_EQ(a.Capacity(), 0xFFFE);
-  EXPECT_EQ(a.Append(1), 0xFFFE);  // unchanged last index
+  EXPECT_EQ(a.Append(1), 0xFFFD);  // growth refused: the unchanged last index
   EXPECT_EQ(a.Grow(), 0);
+  EXPECT_EQ(a.LastIndex(), 0xFFFD);
   EXPECT_EQ(a.At(0xFFFF), nullptr);  // never beyond the block
-  EXPECT_EQ(*a.At(0xFFFE), 0xFFFE);
+  EXPECT_NE(a.At(0xFFFE), nullptr);  // the block's last slot
+}
+
+TEST(HugeArray, FailedAllocationsLoseNothing) {
+  THugeArray<DWORD> a;
+  win::memory_faults().fail_nth = 1;
+  EXPECT_EQ(a.Append(1), 0xFFFF);  // the first block cannot be had: still empty
+  EXPECT_EQ(a.Handle(), nullptr);
+  win::memory_faults().fail_nth = 1;
+  EXPECT_EQ(a.InsertAt(1, 0), 0);
+
+  for (DWORD i = 0; i < 11; ++i) a.Append(i);  // capacity 20
+  win::memory_faults().fail_nth = 1;
+  EXPECT_EQ(a.At(500), nullptr);  // growth refused: no address outside the block
+  for (DWORD i = 11; i < 20; ++i) a.Append(i);  // up to the capacity without growing
+  win::memory_faults().fail_nth = 1;
+  EXPECT_EQ(a.Append(99), 19);  // the reallocation fails: unchanged
+  EXPECT_EQ(a.Capacity(), 20);
+  for (WORD i = 0; i <= a.LastIndex(); ++i) EXPECT_EQ(*a.At(i), DWORD(i));
+  win::memory_faults() = {};
 }
 
 TEST(SortedHugeArray, SortsLazilyAndInsertsBeforeEqualRuns) {
@@ -160,7 +181,7 @@ TEST(SortedHugeArray, SortsLazilyAndInsertsBeforeEqualRuns) {
 
 TEST(SortedHugeArray, EqualKeyStepping) {
   TSortedHugeArray<TItem> a;
-  for (TItem t : {TItem{1, 5}, TItem{2, 1}, TItem{2, 7}, TItem{4, 0}}) a.Add(t);
+  for (TItem t : {TItem{1, 5}, TItem{2, 1}, TItem{2, 7}, TItem{4, 0}, TItem{5, 0}}) a.Add(t);
   // A full-order miss in the run of kind 2 that sorts before {2,1}: bit 4, and FindNextEqual
   // examines the element left current itself.
   EXPECT_EQ(a.Search({2, 0}), 0xFFFF);
@@ -176,7 +197,7 @@ TEST(SortedHugeArray, EqualKeyStepping) {
   EXPECT_EQ(a.RemoveItem({2, 7}), 0);
   EXPECT_EQ(a.Replace({4, 0}, {0, 3}), 1);
   EXPECT_EQ(a.First()->kind, 0);
-  EXPECT_EQ(a.Last()->kind, 2);
+  EXPECT_EQ(a.Last()->kind, 5);
 }
 
 TEST(SortedHugeArray, SortedAndEqualInputsSortQuickly) {
@@ -208,9 +229,10 @@ TEST(SortedHugeArray, RemovingTheLastElementMakesItUnsorted) {
 
 TEST(LongSortedArray, CountsInThirtyTwoBits) {
   TLongSortedArray<TItem> a(100000);
-  for (DWORD i = 0; i < 70000; ++i) a.Add({WORD(i % 3), WORD(i)});
+  for (DWORD i = 0; i < 70000; ++i) a.Add({WORD(i % 3), WORD(i / 3)});
   EXPECT_EQ(a.LastIndex(), 69999);
-  EXPECT_EQ(a.Search({1, 1}), 23333);
+  // 23,334 elements of kind 0, then {1,0}, {1,1}, ...
+  EXPECT_EQ(a.Search({1, 1}), 23335);
   EXPECT_EQ(a.Search({5, 0}), -1);
 }
 
