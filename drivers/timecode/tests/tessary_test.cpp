@@ -33,3 +33,35 @@ TEST(Tessary, TimeCodeTextsToFrames) {
 }
 
 }  // namespace
+
+#include "winplat/clock.h"
+
+namespace {
+
+TEST(Tessary, WaitCountsTicksOfTheClock) {
+  win::clock::reset_clock();
+  win::clock::set_mode(win::ClockMode::Virtual);
+  win::clock::set_auto(true);
+  const struct {
+    WORD ticks;
+    uint32_t start, min_ms, max_ms;
+  } cases[] = {
+      {0, 1000, 1, 5},
+      {2, 1000, 111, 115},
+      {4, 0x7FFFFF00u, 221, 225},
+      // The target wraps past 2^32: the unsigned compare ends the wait at once, as it always did.
+      {4, 0xFFFFFFF0u, 0, 5},
+      // n x 55 beyond 65535 wraps in 16 bits.
+      {1200, 5000, (1200 * 55) % 65536 + 1, (1200 * 55) % 65536 + 5},
+  };
+  for (auto c : cases) {
+    win::clock::set_ms(c.start);
+    WAIT(c.ticks);
+    uint32_t waited = win::clock::now_ms() - c.start;
+    EXPECT_GE(waited, c.min_ms) << c.ticks;
+    EXPECT_LE(waited, c.max_ms) << c.ticks;
+  }
+  win::clock::reset_clock();
+}
+
+}  // namespace
