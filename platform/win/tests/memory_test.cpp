@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "windows.h"
+#include "winplat/log.h"
 #include "winplat/memory.h"
 
 namespace {
@@ -105,7 +108,7 @@ TEST_F(Memory, ReAllocKeepsTheHeadAndZeroFillsGrowth) {
   EXPECT_NE(q, p);  // debug builds always move the block
 #endif
   GlobalUnlock(g);
-  ASSERT_EQ(GlobalReAlloc(g, 5, 0), g);  // a fixed-style shrink keeps the head
+  ASSERT_EQ(GlobalReAlloc(g, 5, 0), g);  // shrinking keeps the head
   EXPECT_EQ(GlobalSize(g), 16u);
   EXPECT_TRUE(all_bytes(GlobalLock(g), 16, 0xAB));
 
@@ -210,6 +213,24 @@ TEST_F(Memory, StaleAndForeignHandlesFail) {
   // A freed value is not handed out again at once, so the stale handle keeps failing.
   EXPECT_NE(other, g);
   EXPECT_EQ(GlobalSize(g), 0u);
+}
+
+TEST_F(Memory, BadHandlesAreLogged) {
+  win::log::enable("memory");
+  EXPECT_EQ(GlobalLock(vok_make_handle<HGLOBAL>(0x2345)), nullptr);
+  std::vector<std::string> lines = win::log::lines("memory");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "GlobalLock: bad handle 0x2345");
+  win::log::reset();
+}
+
+TEST_F(Memory, AFullHandleTableRefuses) {
+  std::vector<HLOCAL> blocks;
+  while (HLOCAL h = LocalAlloc(LMEM_FIXED, 2)) blocks.push_back(h);
+  ASSERT_GT(blocks.size(), 10u);
+  ASSERT_EQ(LocalFree(blocks[10]), nullptr);
+  EXPECT_EQ(LocalAlloc(LMEM_FIXED, 2), blocks[10]);  // the freed value, once nothing else is left
+  EXPECT_NE(GlobalAlloc(GMEM_FIXED, 2), nullptr);    // the global table is its own
 }
 
 TEST_F(Memory, HandleValuesAreDeterministic) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -144,7 +146,7 @@ TEST(ProfileRead, IntRules) {
 TEST(ProfileRead, KeyLists) {
   TempDir dir;
   std::string ini = dir.file("list.ini");
-  put(ini, "[S]\r\nAlpha=1\r\n; c=2\r\nnot a key\r\nBe=2\r\n[Empty]\r\n");
+  put(ini, "[S]\r\nAlpha=1\r\n; c=2\r\nnot a key\r\n =0\r\nBe=2\r\n[Empty]\r\n");
   char buf[32];
   EXPECT_EQ(ini_get_string(ini, "s", nullptr, "d", buf, sizeof buf), 9);
   EXPECT_EQ(std::string(buf, 10), std::string("Alpha\0Be\0\0", 10));
@@ -222,6 +224,29 @@ TEST(ProfileWrite, WrittenValuesReadBack) {
   EXPECT_EQ(ini_get_int(ini, "Joueur", "Modele", 0), 7u);
 }
 
+TEST(ProfileWrite, ConcurrentWritersLoseNothing) {
+  TempDir dir;
+  std::string ini = dir.file("shared.ini");
+  constexpr int kWrites = 40;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  const char* who = child == 0 ? "Child" : "Parent";
+  bool ok = true;
+  for (int i = 0; i < kWrites; ++i)
+    ok = ini_write(ini, "S", (who + std::to_string(i)).c_str(), "1").is_ok() && ok;
+  if (child == 0) ::_exit(ok ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int i = 0; i < kWrites; ++i) {
+    for (const char* w : {"Child", "Parent"}) {
+      SCOPED_TRACE(w + std::to_string(i));
+      EXPECT_EQ(ini_get_int(ini, "S", (w + std::to_string(i)).c_str(), 0), 1u);
+    }
+  }
+}
+
 TEST(ProfileWrite, FailuresChangeNothing) {
   TempDir dir;
   std::string ini = dir.file("keep.ini");
@@ -248,6 +273,86 @@ TEST(ProfileWrite, FailuresChangeNothing) {
   // A directory where the file should be.
   fs::create_directory(dir.file("sub.ini"));
   EXPECT_FALSE(ini_write(dir.file("sub.ini"), "S", "A", "1").is_ok());
+}
+
+}  // namespace
+
+// The profile functions on DOS names, on a temporary machine.
+#include "dos_drive_fixture.h"
+
+namespace {
+
+class ProfileApiTest : public DosDriveTest {
+ protected:
+  void SetUp() override {
+    DosDriveTest::SetUp();
+    make_dir("C/WINDOWS");
+  }
+};
+
+TEST_F(ProfileApiTest, NamesResolveWithoutRegardToCase) {
+  make_file("C/WINDOWS/VOK.INI", "[CarteVideo]\r\nModele=Bravado16\r\n");
+  make_file("C/VOK/Install.Inf", "[TOPONYME]\r\nA.TOP=a,1,10\r\nB.TOP=b,1,20\r\n");
+  char buf[1024];
+  for (const char* name :
+       {"vok.ini", "Vok.Ini", "C:\\WINDOWS\\VOK.INI", "c:\\windows\\..\\Windows\\vok.ini"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(GetPrivateProfileString("cartevideo", "MODELE", "", buf, 16, name), 9);
+    EXPECT_STREQ(buf, "Bravado16");
+  }
+  EXPECT_EQ(
+      GetPrivateProfileString("Toponyme", nullptr, "", buf, sizeof buf, "C:\\vok\\install.inf"),
+      12);
+  EXPECT_EQ(std::string(buf, 13), std::string("A.TOP\0B.TOP\0\0", 13));
+  EXPECT_EQ(GetPrivateProfileInt("CarteVideo", "Modele", 3, "VOK.INI"), 0u);
+  EXPECT_EQ(GetPrivateProfileInt("CarteVideo", "Source", 3, "VOK.INI"), 3u);
+
+  // A write goes into the file found, and a new file takes the name as given.
+  EXPECT_TRUE(WritePrivateProfileString("CarteVideo", "Modele", "Aucun", "VOK.ini"));
+  EXPECT_EQ(read("C/WINDOWS/VOK.INI"), "[CarteVideo]\r\nModele=Aucun\r\n");
+  EXPECT_TRUE(WritePrivateProfileString("S", "K", "V", "New.Ini"));
+  EXPECT_EQ(read("C/WINDOWS/New.Ini"), "[S]\r\nK=V\r\n");
+}
+
+TEST_F(ProfileApiTest, WinIniIsInTheWindowsDirectory) {
+  make_file("C/WINDOWS/win.ini", "[intl]\r\niCountry=2\r\nsThousand=\" \"\r\n");
+  char buf[8];
+  EXPECT_EQ(GetProfileInt("Intl", "iCountry", 1), 2u);
+  EXPECT_EQ(GetProfileInt("Intl", "iMeasure", 1), 1u);
+  EXPECT_EQ(GetProfileString("intl", "sThousand", ",", buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, " ");
+  EXPECT_TRUE(WriteProfileString("intl", "sDecimal", "."));
+  EXPECT_EQ(read("C/WINDOWS/win.ini"), "[intl]\r\niCountry=2\r\nsThousand=\" \"\r\nsDecimal=.\r\n");
+
+  win::machine_mut().windows_dir = "C:\\WIN31\\";
+  make_dir("C/WIN31");
+  EXPECT_TRUE(WriteProfileString("windows", "device", "Laser,HPPCL,LPT1:"));
+  EXPECT_EQ(read("C/WIN31/WIN.INI"), "[windows]\r\ndevice=Laser,HPPCL,LPT1:\r\n");
+}
+
+TEST_F(ProfileApiTest, FailedWritesReturnZeroAndChangeNothing) {
+  make_file("C/WINDOWS/VOK.INI", "[S]\r\nA=1\r\n");
+  char buf[8];
+  // Unmapped drive, missing directory: reads give the default, writes fail.
+  for (const char* name : {"Q:\\X.INI", "C:\\NODIR\\X.INI"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(GetPrivateProfileString("S", "A", "d", buf, sizeof buf, name), 1);
+    EXPECT_STREQ(buf, "d");
+    EXPECT_FALSE(WritePrivateProfileString("S", "A", "2", name));
+  }
+  EXPECT_FALSE(WritePrivateProfileString("S", "A", "2", nullptr));
+  EXPECT_FALSE(WritePrivateProfileString("S", "A=", "2", "VOK.INI"));
+
+  win::FaultEnv fault(win::posix_env());
+  win::set_env(&fault);
+  fault.fail_write_at = 1;
+  EXPECT_FALSE(WritePrivateProfileString("S", "A", "2", "VOK.INI"));
+  fault.space_left_bytes = 4;  // a full disk
+  EXPECT_FALSE(WritePrivateProfileString("S", "B", "2", "VOK.INI"));
+  win::set_env(nullptr);
+  EXPECT_EQ(read("C/WINDOWS/VOK.INI"), "[S]\r\nA=1\r\n");
+
+  EXPECT_TRUE(WritePrivateProfileString(nullptr, nullptr, nullptr, "VOK.INI"));  // flush
 }
 
 }  // namespace

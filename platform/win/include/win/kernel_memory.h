@@ -9,6 +9,10 @@
 // so callers lock again afterwards; debug builds (NDEBUG undefined) always move it, so that a stale
 // pointer is caught by the address sanitizer.
 //
+// Guesses: the largest global block (0xFF0000 bytes, as in 386 enhanced mode); a fixed block of 0
+// bytes is refused; global blocks are discarded under the same rule as local ones (moveable and
+// unlocked, discardable or not). The handle of a fixed local block is not its address.
+//
 // A bad handle (0, freed, of the other heap) gets the failure value and a line on the "memory" log
 // channel. Tests inject failures and reset both heaps through winplat/memory.h.
 #pragma once
@@ -57,6 +61,7 @@ WINAPI_DECL HGLOBAL GlobalAlloc(UINT flags, DWORD size);
 WINAPI_DECL HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD size, UINT flags);
 
 // The block's address and one more lock; NULL for a bad handle or a discarded block (count kept).
+// The address stays valid until the block is reallocated, discarded or freed, locked or not.
 WINAPI_DECL void* GlobalLock(HGLOBAL h);
 // One lock less. Non-zero while the block stays locked; 0 once the count is 0, when it already was
 // 0, and for a bad handle.

@@ -9,7 +9,10 @@
 // whole value removed; lines whose first non-blank is ';' are comments; lines without '=' are kept but
 // never match. CRLF or LF read; new lines end in CRLF, a replaced value keeps its line's own end; a
 // ^Z ends the text (it and what follows are kept, never read).
-// Guess: a section line needs its closing ']'; text after it is ignored.
+// Guesses where no caller depends on the detail: a section line needs its closing ']' (text after it
+// is ignored); a replaced value keeps its line's text up to '=' as it was ("Key =new"); a new section
+// gets no second blank line when the file already ends with one; a key list of a missing section is
+// empty (the default is not copied); key lines with an empty name are not listed.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +36,8 @@ class IniDocument {
   // The unquoted value of the first key line of the first such section, or nullopt.
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
   bool has_section(std::string_view section) const;
-  // Key names of the section's key lines in file order, as spelled (trimmed); empty when missing.
+  // Key names of the section's key lines in file order, as spelled (trimmed), empty names left out;
+  // empty when the section is missing.
   std::vector<std::string> keys(std::string_view section) const;
   // Section names in file order, as spelled.
   std::vector<std::string> sections() const;

@@ -151,7 +151,8 @@ class Loader {
       }
       if (int d = drive_suffix(key, ""); d >= 0) {
         m.drives[size_t(d)].root = linux_dir(v);
-        if (!m_type_given[size_t(d)]) m.drives[size_t(d)].type = d < 2 ? DriveType::Removable : DriveType::Fixed;
+        if (!m_type_given[size_t(d)])
+          m.drives[size_t(d)].type = d < 2 ? DriveType::Removable : DriveType::Fixed;
         return {};
       }
       if (int d = drive_suffix(key, "Type."); d >= 0) {

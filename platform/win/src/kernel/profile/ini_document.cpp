@@ -124,7 +124,9 @@ std::vector<std::string> IniDocument::keys(std::string_view section) const {
   for (size_t i = begin + 1; i < end; ++i) {
     const std::string& t = m_lines[i].text;
     size_t eq = key_equals(t);
-    if (eq != std::string::npos) out.emplace_back(trim(std::string_view(t).substr(0, eq)));
+    if (eq == std::string::npos) continue;
+    std::string_view name = trim(std::string_view(t).substr(0, eq));
+    if (!name.empty()) out.emplace_back(name);
   }
   return out;
 }

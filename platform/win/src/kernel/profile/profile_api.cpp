@@ -8,11 +8,6 @@
 #include "winplat/machine.h"
 #include "winplat/profile.h"
 
-// TODO: drop once the path service is in the library (until then the calls fail as unresolvable).
-namespace win::dos {
-ResolveResult resolve(std::string_view dos_path) __attribute__((weak));
-}
-
 namespace win::profile {
 namespace {
 
@@ -24,7 +19,6 @@ std::string linux_path_of(const char* file) {
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
     name = dir + name;
   }
-  if (!&dos::resolve) return {};
   dos::ResolveResult r = dos::resolve(name);
   if (!r.ok()) {
     WIN_LOG("profile", "%s: DOS error %u", name.c_str(), unsigned(r.dos_error));

@@ -1,6 +1,4 @@
-// wsprintf: the Windows 3.1 formatter. Guesses where the rules leave it open: flags may come in any
-// order, '#' prefixes 0x even to 0, a precision of 0 still prints the digit of 0, and '0' also pads
-// strings and characters.
+// wsprintf: the Windows 3.1 formatter (rules and guesses in win/kernel_string.h).
 #include <cstdint>
 #include <cstring>
 

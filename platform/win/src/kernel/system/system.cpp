@@ -88,7 +88,8 @@ unsigned short _bios_equiplist(void) {
     ports = 0;
     for (auto& [name, backend] : m.ports) {
       if (win::casemap::equal_nocase(backend, "none") || backend.empty()) continue;
-      if (name.size() == 4 && name[3] >= '1' && name[3] <= '9') ports = std::max(ports, name[3] - '0');
+      if (name.size() == 4 && name[3] >= '1' && name[3] <= '9')
+        ports = std::max(ports, name[3] - '0');
     }
   }
   if (ports > 7) ports = 7;
