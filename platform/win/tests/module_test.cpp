@@ -155,6 +155,15 @@ TEST_F(ModuleTest, FailuresGiveTheirCodesAndLeaveNothingLoaded) {
   install("PLAIN.DLL", "VOK", "PLAIN.DLL");
   install("MODTEST.DLL", "VOK", "MODTEST.DLL");
   std::ofstream(m_root / "C/VOK/TEXT.DLL") << "not a module";
+  // Our ELF header, then nothing; and a whole module of another machine.
+  install("MODTEST.DLL", "VOK", "SHORT.DLL");
+  fs::resize_file(m_root / "C/VOK/SHORT.DLL", 64);
+  install("MODTEST.DLL", "VOK", "I386.DLL");
+  {
+    std::fstream f(m_root / "C/VOK/I386.DLL", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(18);
+    f.put(3).put(0);  // e_machine: EM_386
+  }
   struct Case {
     const char* name;
     UINT_PTR error;
@@ -162,6 +171,8 @@ TEST_F(ModuleTest, FailuresGiveTheirCodesAndLeaveNothingLoaded) {
       {"ABSENT.DLL", 2},
       {"TEXT.DLL", 11},     // not ELF
       {"PLAIN.DLL", 11},    // ELF without a module image
+      {"SHORT.DLL", 11},
+      {"I386.DLL", 11},
       {"BADINIT.DLL", 20},  // LibMain returned 0
       {"MODIMP.DLL", 20},   // an import is missing
   };
