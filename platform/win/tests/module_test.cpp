@@ -90,7 +90,7 @@ TEST_F(ModuleTest, LoadsByAnyCaseAndAnswersByOrdinalAndName) {
   EXPECT_EQ((void*)GetProcAddress(h, "MODADD"), (void*)add);
   int* data = (int*)GetProcAddress(h, "ModValue");
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(*data, 42);
+  EXPECT_EQ(*data, 43);  // LibMain ran once
   // An exact match wins over one without case; otherwise the first in the table.
   EXPECT_EQ(proc<int (*)()>(GetProcAddress(h, "PROBE"))(), 5);
   EXPECT_EQ(proc<int (*)()>(GetProcAddress(h, "Probe"))(), 4);
@@ -413,11 +413,12 @@ TEST_F(ModuleTest, ProgramEntryReturnsWinMainsResultAsAByte) {
   std::string env = "VOK_MACHINE= TMPDIR=" + m_root.string() + " ";
   int status = 0;
   EXPECT_EQ(run(env + exe + " -2 x", &status),
-            "start a\nstart b\nwinmain PROGTEST.EXE prev=0 cmd=[-2 x] show=1\nexit c\nexit b\nexit a\n");
+            "start a 43\nstart b\nwinmain PROGTEST.EXE prev=0 cmd=[-2 x] show=1 MODTEST=1\n"
+            "exit c\nexit b\nexit a\n");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 254);
 
-  EXPECT_EQ(run(env + "PROGTEST_FAIL=1 " + exe, &status), "start a\nstart b\nexit a\n");
+  EXPECT_EQ(run(env + "PROGTEST_FAIL=1 " + exe, &status), "start a 43\nstart b\nexit a\n");
   EXPECT_EQ(WEXITSTATUS(status), 1);
 
   // The default machine's run directory is under TMPDIR: plant the first instance there.
