@@ -51,7 +51,7 @@ struct EnvOpen {
 struct EnvFileInfo {
   bool is_dir = false;
   bool is_symlink = false;  // the name itself is a symbolic link
-  bool writable = true;     // the calling user may write it
+  bool writable = true;     // a write permission bit is set and the calling user may write it
   uint64_t size = 0;
   int64_t mtime_s = 0;      // seconds since 1970, UTC
   uint64_t device = 0;

@@ -161,7 +161,7 @@ class PosixEnv final : public Env {
     info.mtime_s = int64_t(st.st_mtime);
     info.device = uint64_t(st.st_dev);
     info.inode = uint64_t(st.st_ino);
-    info.writable = ::access(path.c_str(), W_OK) == 0;
+    info.writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
     return info;
   }
 
