@@ -38,4 +38,13 @@ struct VokModuleImage {
   VokWep wep;                          // nullptr: none
 };
 
+// Called from the constructor and destructor of the module's generated image source (at ELF
+// initialisation and finalisation). A library's image becomes a loaded module: the one LoadLibrary is
+// loading, or, when it came with the program or another module (bound at link time), a module of
+// usage 1 that never drops below it. The program registers its own image, which the process entry
+// makes the task's module. The image must stay valid until it is unregistered.
+WINAPI_DECL void vok_register_module_image(const VokModuleImage* image);
+WINAPI_DECL void vok_register_program_image(const VokModuleImage* image);
+WINAPI_DECL void vok_unregister_module_image(const VokModuleImage* image);
+
 }  // extern "C"
