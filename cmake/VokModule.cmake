@@ -5,6 +5,8 @@
 #   An ELF shared object named exactly FILE (TESSARY.DLL, KESTRIN.DRV) in ${VOK_BIN_DIR}, linked with
 #   libvokwin, carrying its module image: the export table, its compiled resources (RC) and its
 #   LibMain and WEP. The image registers itself with the platform when the object initialises.
+#   RC compiles the script through vok_target_resources (cmake/VokResources.cmake); the image then
+#   refers to the target's vok_resource_image.
 #
 # vok_add_program(<target> FILE <NAME.EXE> SOURCES <src...> [EXPORTS <file.exports>]
 #                 [RC <script.rc>] [RC_INCLUDES <dir...>] [LIBS <lib...>])
@@ -20,7 +22,6 @@
 # Ordinals are 1-65535, each used once; names are unique.
 
 include_guard(GLOBAL)
-include(VokResources OPTIONAL)
 
 # vok_add_tests(<name> <sources...> LIBS <libs...>)
 # One GoogleTest executable per component, discovered by CTest.
@@ -147,7 +148,7 @@ function(_vok_module_image target file exports register)
 #include \"winplat/module_image.h\"
 
 extern \"C\" {
-${decls}$<${has_rc}:extern const VokResourceImage vok_resource_image;
+${decls}$<${has_rc}:__attribute__((visibility(\"hidden\"))) extern const VokResourceImage vok_resource_image;
 >}
 
 namespace {
