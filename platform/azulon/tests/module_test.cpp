@@ -1,5 +1,7 @@
-// Azulon.dll as the program sees it: loaded by name, its exports by ordinal.
+// Azulon.dll as the program sees it: loaded by name, its exports by ordinal and its resources.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "azulon/azulon.h"
 #include "windows.h"
@@ -47,6 +49,30 @@ TEST(AzulonModule, LoadsByNameAndExportsByOrdinal) {
   // The program reads the context through the variable at ordinal 35.
   auto* context = *static_cast<TGeoContextRecord**>(export_of(h, 35));
   EXPECT_EQ(context, CurrentContext);
+  FreeLibrary(h);
+}
+
+// String 1 (the program makes the internal base's user identifier of it) and the datum names of
+// RCDATA 1, which must agree with GetDatumNames.
+TEST(AzulonModule, HasItsIdentifierAndTheDatumNames) {
+  HINSTANCE h = LoadLibrary("Azulon.dll");
+  ASSERT_GE(reinterpret_cast<UINT_PTR>(h), 32u);
+  char id[16];
+  EXPECT_EQ(LoadString(h, 1, id, sizeof id), 8);
+  EXPECT_STREQ(id, "AZGEOLIB");
+
+  HRSRC info = FindResource(h, MAKEINTRESOURCE(1), RT_RCDATA);
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(SizeofResource(h, info), 32u);
+  HGLOBAL data = LoadResource(h, info);
+  ASSERT_NE(data, nullptr);
+  const void* names = LockResource(data);
+  ASSERT_NE(names, nullptr);
+  char expected[32];
+  ASSERT_EQ(GetDatumNames(expected, 4, 0), 4);
+  EXPECT_EQ(std::memcmp(names, expected, sizeof expected), 0);
+  UnlockResource(data);
+  FreeResource(data);
   FreeLibrary(h);
 }
 
