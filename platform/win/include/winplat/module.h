@@ -1,8 +1,10 @@
 // The module table for the other platform areas and for tests: the image behind a handle, load
 // failure injection, the log of load and free order, and reset to power-on state.
 //
-// Log channel "module": one line per event, in order: "load NAME HANDLE", "libmain NAME RESULT",
-// "wep NAME TYPE", "free NAME", "fail NAME ERROR".
+// Log channel "module": one line per event, in order: "load NAME HANDLE" (also for a usage raised),
+// "bound NAME HANDLE" (a module bound at link time), "libmain NAME RESULT", "wep NAME TYPE",
+// "free NAME", "gone NAME" (unloaded with the module that brought it), "fail NAME ERROR"; and for the
+// program "program NAME HANDLE", "start ENTRY", "winmain RESULT", "exit ENTRY".
 #pragma once
 
 #include <cstdint>

@@ -187,7 +187,7 @@ HINSTANCE load_file(const std::string& name, const dos::ResolvedPath& found) {
   }
   // The same object under another name (a link to a loaded file): that module again.
   if (Registration* r = registration_of(image); r && r->module) {
-    if (Module* m = module_of(r->module)) {
+    if (Module* m = module_of(r->module); m && !m->freeing) {
       dlclose(dl);
       ++m->usage;
       WIN_LOG("module", "load %s %u", m->name.c_str(), r->module);
@@ -233,6 +233,14 @@ HINSTANCE load_file(const std::string& name, const dos::ResolvedPath& found) {
     return fail(name, VOK_LOAD_INIT_FAILED);
   }
   return vok_make_handle<HINSTANCE>(h);
+}
+
+void call_wep(const Module& m, int type) {
+  try {
+    m.image->wep(type);
+  } catch (...) {
+    WIN_LOG("module", "wep %s threw", m.name.c_str());
+  }
 }
 
 bool has_directory(std::string_view name) {
@@ -344,8 +352,12 @@ bool run_lib_main(uint16_t h) {
   if (!m || !m->lib_main_pending) return true;
   m->lib_main_pending = false;
   std::string name = m->name;
-  int r = m->image->lib_main(vok_make_handle<HINSTANCE>(h), 0, 0,
-                             empty_command_line());
+  int r = 0;
+  try {
+    r = m->image->lib_main(vok_make_handle<HINSTANCE>(h), 0, 0, empty_command_line());
+  } catch (...) {
+    WIN_LOG("module", "libmain %s threw", name.c_str());
+  }
   WIN_LOG("module", "libmain %s %d", name.c_str(), r);
   if (r == 0) return false;
   if (module_of(h)) state().load_order.push_back(h);
@@ -431,7 +443,7 @@ void FreeLibrary(HINSTANCE hLibModule) {
   if (!m->wep_done && m->image->wep) {
     m->wep_done = true;
     WIN_LOG("module", "wep %s %d", name.c_str(), WEP_FREE_DLL);
-    m->image->wep(WEP_FREE_DLL);
+    call_wep(*m, WEP_FREE_DLL);
   }
   std::unique_ptr<Module> gone = remove_module(h);
   WIN_LOG("module", "free %s", name.c_str());
@@ -525,7 +537,7 @@ void exit_modules() {
     m->wep_done = true;
     if (!m->image || !m->image->wep) continue;
     WIN_LOG("module", "wep %s %d", m->name.c_str(), WEP_SYSTEM_EXIT);
-    m->image->wep(WEP_SYSTEM_EXIT);
+    call_wep(*m, WEP_SYSTEM_EXIT);
   }
 }
 
@@ -539,7 +551,7 @@ void reset_modules() {
     m->wep_done = true;
     if (m->image && m->image->wep) {
       WIN_LOG("module", "wep %s %d", m->name.c_str(), WEP_SYSTEM_EXIT);
-      m->image->wep(WEP_SYSTEM_EXIT);
+      call_wep(*m, WEP_SYSTEM_EXIT);
     }
   }
   std::vector<void*> handles;

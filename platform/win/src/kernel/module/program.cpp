@@ -70,6 +70,17 @@ HINSTANCE claim_instance(const std::string& module, uint16_t instance) {
   return vok_make_handle<HINSTANCE>(uint16_t(value));
 }
 
+// Runs a start-up or exit routine; an exception is its failure.
+template <class F>
+BOOL guarded(const char* name, F&& f) {
+  try {
+    return f();
+  } catch (...) {
+    std::fprintf(stderr, "vok: %s ended by an exception\n", name);
+    return FALSE;
+  }
+}
+
 uint16_t make_program_module(const std::string& linux_path) {
   State& s = state();
   if (s.program) (void)remove_module(s.program);
@@ -137,7 +148,7 @@ int run_program(const ProgramSpec& spec) {
   std::vector<const VOKSTARTUP*> started;
   for (const VOKSTARTUP* e = spec.startup; ok && e && e->name; ++e) {
     WIN_LOG("module", "start %s", e->name);
-    if (e->start && !e->start()) {
+    if (e->start && !guarded(e->name, e->start)) {
       WIN_LOG("module", "start %s failed", e->name);
       ok = false;
       break;
@@ -148,12 +159,17 @@ int run_program(const ProgramSpec& spec) {
   int result = 1;
   if (ok && spec.win_main) {
     std::string cmd = spec.command_line;
-    result = spec.win_main(vok_make_handle<HINSTANCE>(h), prev, cmd.data(), kShowNormal);
+    try {
+      result = spec.win_main(vok_make_handle<HINSTANCE>(h), prev, cmd.data(), kShowNormal);
+    } catch (...) {
+      std::fprintf(stderr, "vok: WinMain ended by an exception\n");
+      result = 1;
+    }
     WIN_LOG("module", "winmain %d", result);
   }
   for (auto it = started.rbegin(); it != started.rend(); ++it) {
     WIN_LOG("module", "exit %s", (*it)->name);
-    if ((*it)->exit) (*it)->exit();
+    if ((*it)->exit) guarded((*it)->name, [&] { (*it)->exit(); return TRUE; });
   }
   exit_modules();
   s.instance_lock.reset();
@@ -162,6 +178,11 @@ int run_program(const ProgramSpec& spec) {
 
 int program_main(int argc, char** argv, const VOKSTARTUP* startup, WinMainProc win_main) {
   (void)machine();
+  // Integer resource ids and ordinals pass as pointers below 64 KB: nothing real may live there.
+  if (auto text = env().read_file("/proc/sys/vm/mmap_min_addr")) {
+    if (std::strtoul(text->c_str(), nullptr, 10) < 0x10000)
+      WIN_LOG("module", "warning: vm.mmap_min_addr is %s", text->c_str());
+  }
   ProgramSpec spec;
   spec.startup = startup;
   spec.win_main = win_main;
