@@ -10,7 +10,8 @@
 
 namespace {
 
-TGeoContextRecord g_context{};
+// Aligned so that the f64 fields at multiples of 8 can be passed by address.
+alignas(8) TGeoContextRecord g_context{};
 HWND g_map_window = nullptr;
 std::string g_navigation_directory;
 

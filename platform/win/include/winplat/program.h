@@ -31,7 +31,9 @@ struct ProgramSpec {
 // program image, or an image-less module named after the file), runs the pending LibMain of the
 // modules bound at link time, the start-up routines, WinMain(hInstance, hPrevInstance, command line,
 // SW_SHOWNORMAL), the exit routines that are due in reverse, then the modules' WEP. Returns WinMain's
-// result, or 1 when a bound module's LibMain or a start-up routine failed (WinMain not called).
+// result, or 1 when a bound module's LibMain or a start-up routine failed (WinMain not called) or
+// WinMain ended by an exception. The program module and the task stay until reset_modules(); the
+// instance lock is released on return.
 int run_program(const ProgramSpec& spec);
 
 // The process entry's body: the machine, argv[1..] joined by blanks as the command line, then
