@@ -20,7 +20,7 @@
 //        GeographicToProjected option 1, GetProjectionLimits) is northern: Y 0 ... 9 350 000 m.
 //   MTM: zones 3-17 of 3 deg, central meridian -(58.5 + 3 (z - 3)) (zone 3 at 58°30' W ... zone 17
 //        at 100°30' W), k0 0.9999, false easting 304 800 m, false northing 0; latitudes 40°-84° N.
-//        Longitudes east of 57° W or west of 102° W have no MTM zone.
+//        Longitudes from 57° W eastward and west of 102° W have no MTM zone.
 //   A zone's boundary meridian belongs to the zone east of it.
 //   Usable domain around a central meridian (transforms refuse points beyond it): 9 deg UTM,
 //   4.5 deg MTM (three zone half-widths).
