@@ -288,8 +288,8 @@ const VokExport* find_export(const VokModuleImage* image, LPCSTR proc) {
 bool is_hidden(const Module& m, const VokExport* e) {
   for (const HiddenExport& hidden : state().hidden) {
     if (hidden.module != m.name) continue;
-    LPCSTR spec = hidden.name.empty() ? MAKEINTRESOURCE(hidden.ordinal) : hidden.name.c_str();
-    if (find_export(m.image, spec) == e) return true;
+    LPCSTR wanted = hidden.name.empty() ? MAKEINTRESOURCE(hidden.ordinal) : hidden.name.c_str();
+    if (find_export(m.image, wanted) == e) return true;
   }
   return false;
 }
