@@ -15,7 +15,7 @@
 #
 # The export table file, one entry a line ('#' or ';' starts a comment to the end of the line):
 #   LIBMAIN <symbol>                 the entry run at the first load, int (HINSTANCE, WORD, WORD, LPSTR)
-#   WEP <symbol>                     the exit routine, int (int)
+#   WEP <symbol>                     the exit routine, int (int); without it, the export named WEP
 #   <ordinal> <name> [DATA] [= <symbol>]
 #                                    an export of a function (or, with DATA, a variable); the symbol is
 #                                    the name unless given; symbols have C linkage.
@@ -96,11 +96,20 @@ function(_vok_parse_exports file out_decls out_entries out_count out_libmain out
       string(APPEND entries "    {${ordinal}, \"${name}\", (void*)&${sym}, ${is_data}},\n")
       math(EXPR count "${count} + 1")
       set(_vok_kind_${sym} ${is_data})
+      if(name STREQUAL "WEP" AND NOT is_data)
+        set(_vok_wep_sym ${sym})
+      endif()
       list(APPEND _vok_syms ${sym})
     else()
       message(FATAL_ERROR "${file}:${lineno}: not an export line: ${line}")
     endif()
   endforeach()
+  # An export named WEP is the exit routine when none is named, as Windows finds it.
+  if(wep STREQUAL "nullptr" AND DEFINED _vok_wep_sym)
+    set(wep "&${_vok_wep_sym}")
+    list(APPEND declared ${_vok_wep_sym})
+    string(APPEND decls "int ${_vok_wep_sym}(int);\n")
+  endif()
   # Symbols only exported are declared by kind; only their address is taken.
   foreach(sym IN LISTS _vok_syms)
     if(NOT sym IN_LIST declared)

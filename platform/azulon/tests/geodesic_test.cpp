@@ -50,14 +50,14 @@ TEST(GeodesicInverse, MatchesKnownValues) {
     ASSERT_EQ(GeodesicInverse(c.p1, c.p2, &g), 1);
     EXPECT_EQ(g.flags, TGeodesic::kEndPoint | TGeodesic::kBackAzimuth);
     EXPECT_NEAR(g.length_m, c.length, kLengthTol);
-    EXPECT_GE(g.azimuth_deg, 0.0);
-    EXPECT_LT(g.azimuth_deg, 360.0);
+    EXPECT_GE(+g.azimuth_deg, 0.0);
+    EXPECT_LT(+g.azimuth_deg, 360.0);
     EXPECT_NEAR(angle_diff(g.azimuth_deg, c.azimuth), 0, kDegTol);
-    EXPECT_GE(g.back_azimuth_deg, 0.0);
-    EXPECT_LT(g.back_azimuth_deg, 360.0);
+    EXPECT_GE(+g.back_azimuth_deg, 0.0);
+    EXPECT_LT(+g.back_azimuth_deg, 360.0);
     EXPECT_NEAR(angle_diff(g.back_azimuth_deg, c.azi2 + 180), 0, kDegTol);
-    EXPECT_EQ(g.end_lat_deg, c.p2[0]);
-    EXPECT_EQ(g.end_lon_deg, c.p2[1]);
+    EXPECT_EQ(+g.end_lat_deg, c.p2[0]);
+    EXPECT_EQ(+g.end_lon_deg, c.p2[1]);
   }
 }
 
@@ -78,7 +78,7 @@ TEST(GeodesicDirect, MatchesKnownValues) {
     EXPECT_NEAR(angle_diff(g.end_lon_deg, c.lon2), 0, kDegTol);
     EXPECT_NEAR(angle_diff(g.back_azimuth_deg, c.azi2 + 180), 0, kDegTol);
     EXPECT_NEAR(g.azimuth_deg, c.azimuth, kDegTol);
-    EXPECT_EQ(g.length_m, c.distance);
+    EXPECT_EQ(+g.length_m, c.distance);
   }
 }
 
@@ -141,10 +141,10 @@ TEST(GeodesicInverse, CoincidentPointsHaveNoBackAzimuth) {
   const double p[2] = {45.5, -68.4};
   TGeodesic g = make(0);
   ASSERT_EQ(GeodesicInverse(p, p, &g), 1);
-  EXPECT_EQ(g.length_m, 0.0);
-  EXPECT_EQ(g.azimuth_deg, 0.0);
+  EXPECT_EQ(+g.length_m, 0.0);
+  EXPECT_EQ(+g.azimuth_deg, 0.0);
   EXPECT_EQ(g.flags, TGeodesic::kEndPoint);
-  EXPECT_EQ(g.back_azimuth_deg, DefaultReal);
+  EXPECT_EQ(+g.back_azimuth_deg, DefaultReal);
 }
 
 TEST(Geodesic, BadInputGivesZeroAndDefaultResults) {
@@ -167,14 +167,14 @@ TEST(Geodesic, BadInputGivesZeroAndDefaultResults) {
     g.flags = 0xFFFF;
     EXPECT_EQ(GeodesicDirect(c.p, c.azimuth, c.distance, 2, &g), 0);
     EXPECT_EQ(g.flags, 0);
-    EXPECT_EQ(g.end_lat_deg, DefaultReal);
-    EXPECT_EQ(g.back_azimuth_deg, DefaultReal);
+    EXPECT_EQ(+g.end_lat_deg, DefaultReal);
+    EXPECT_EQ(+g.back_azimuth_deg, DefaultReal);
     EXPECT_EQ(g.datum, c.datum);
     if (std::isfinite(c.azimuth) && std::isfinite(c.distance)) {
       TGeodesic h = make(c.datum);
       EXPECT_EQ(GeodesicInverse(c.p, good, &h), 0);
       EXPECT_EQ(h.flags, 0);
-      EXPECT_EQ(h.length_m, DefaultReal);
+      EXPECT_EQ(+h.length_m, DefaultReal);
     }
   }
   TGeodesic g = make(0);

@@ -255,7 +255,7 @@ TEST(ProjectedToGeographic, RefusesBadRecordsAndZones) {
   EXPECT_EQ(rec.kind, 0);
 
   ASSERT_EQ(MakeProjection(TProjectionRecord::kUtm, 0, 1000.0, &rec), 1);
-  EXPECT_EQ(rec.lat_deg, DefaultReal);
+  EXPECT_EQ(+rec.lat_deg, DefaultReal);
   const double cases[][3] = {
       {500000, 5e6, 0}, {500000, 5e6, 61}, {500000, 5e6, 19.5}, {500000, 5e6, -69},
       {kNaN, 5e6, 19},  {5e6, 5e6, 19},
@@ -263,7 +263,7 @@ TEST(ProjectedToGeographic, RefusesBadRecordsAndZones) {
   for (const auto& xyz : cases) {
     SCOPED_TRACE(testing::Message() << xyz[0] << " " << xyz[1] << " zone " << xyz[2]);
     EXPECT_EQ(ProjectedToGeographic(xyz, &rec), 0);
-    EXPECT_EQ(rec.lat_deg, DefaultReal);
+    EXPECT_EQ(+rec.lat_deg, DefaultReal);
   }
   rec.datum = 9;
   const double ok[3] = {500000, 5e6, 19};

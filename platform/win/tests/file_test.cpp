@@ -19,6 +19,10 @@ class FileTest : public DosDriveTest {
     make_file("C/VOK/data.dat", "hello");
     make_file("C/WINDOWS/WIN.INI", "[windows]\r\n");
     make_file("C/WINDOWS/SYSTEM/user.exe", "MZ");
+    make_file("C/WINDOWS/both.dat");
+    make_file("C/WINDOWS/SYSTEM/both.dat");
+    make_file("C/PROG/prog.dat");
+    win::machine_mut().program_dir = "C:\\PROG";
     ASSERT_EQ(change_directory("C:\\VOK"), 0);
   }
   void TearDown() override {
@@ -42,6 +46,8 @@ TEST_F(FileTest, OpenFileResultsAndPathNames) {
       {"data.dat", OF_READ, 0, "C:\\VOK\\DATA.DAT"},
       {"WIN.INI", OF_READ, 0, "C:\\WINDOWS\\WIN.INI"},               // Windows directory
       {"USER.EXE", OF_EXIST, 0, "C:\\WINDOWS\\SYSTEM\\USER.EXE"},     // system directory
+      {"BOTH.DAT", OF_READ, 0, "C:\\WINDOWS\\BOTH.DAT"},               // Windows before system
+      {"prog.dat", OF_READ, 0, "C:\\PROG\\PROG.DAT"},                 // program's directory
       {"new.dat", OF_CREATE | OF_WRITE, 0, "C:\\VOK\\NEW.DAT"},       // created where we are
       {"C:\\ANY\\WHERE\\x.y", OF_PARSE, 0, "C:\\ANY\\WHERE\\X.Y"},    // no disk access
       {"MISSING.DAT", OF_READ | OF_PROMPT, ERR_FILE_NOT_FOUND, nullptr},
@@ -57,7 +63,7 @@ TEST_F(FileTest, OpenFileResultsAndPathNames) {
     OFSTRUCT of;
     HFILE h = keep(OpenFile(c.name, &of, c.style));
     EXPECT_EQ(of.cBytes, sizeof(OFSTRUCT));
-    EXPECT_EQ(of.nErrCode, c.error);
+    EXPECT_EQ(UINT(of.nErrCode), c.error);
     if (c.error) {
       EXPECT_EQ(h, HFILE_ERROR);
       continue;
@@ -78,7 +84,7 @@ TEST_F(FileTest, ExistDeleteReopenAndVerify) {
   // ...and the "in use" test sees it.
   OFSTRUCT probe;
   EXPECT_EQ(OpenFile("data.dat", &probe, OF_EXIST | OF_SHARE_EXCLUSIVE), HFILE_ERROR);
-  EXPECT_EQ(probe.nErrCode, ERR_SHARING_VIOLATION);
+  EXPECT_EQ(UINT(probe.nErrCode), ERR_SHARING_VIOLATION);
   EXPECT_EQ(OpenFile("data.dat", &probe, OF_DELETE), HFILE_ERROR);  // open: not deleted
   EXPECT_EQ(_lclose(h), 0);
   m_open.clear();
@@ -96,7 +102,7 @@ TEST_F(FileTest, ExistDeleteReopenAndVerify) {
   EXPECT_EQ(OpenFile("data.dat", &of, OF_DELETE), 1);
   EXPECT_FALSE(std::filesystem::exists(at("C/VOK/data.dat")));
   EXPECT_EQ(OpenFile("data.dat", &of, OF_DELETE), HFILE_ERROR);
-  EXPECT_EQ(of.nErrCode, ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(UINT(of.nErrCode), ERR_FILE_NOT_FOUND);
 }
 
 TEST_F(FileTest, ShareModesBetweenHandles) {
@@ -127,7 +133,7 @@ TEST_F(FileTest, ShareModesBetweenHandles) {
     HFILE h2 = OpenFile(c.name, &b, c.second);
     EXPECT_EQ(h2 != HFILE_ERROR, c.agree);
     if (!c.agree) {
-      EXPECT_EQ(b.nErrCode, ERR_SHARING_VIOLATION);
+      EXPECT_EQ(UINT(b.nErrCode), ERR_SHARING_VIOLATION);
     }
     if (h2 != HFILE_ERROR) _lclose(h2);
     _lclose(h1);
@@ -190,7 +196,7 @@ TEST_F(FileTest, AtMost255HandlesAndResetClosesThem) {
   }
   OFSTRUCT of;
   EXPECT_EQ(OpenFile("data.dat", &of, OF_READ), HFILE_ERROR);
-  EXPECT_EQ(of.nErrCode, ERR_TOO_MANY_OPEN);
+  EXPECT_EQ(UINT(of.nErrCode), ERR_TOO_MANY_OPEN);
   reset_files();
   char c;
   EXPECT_EQ(_lread(hs[0], &c, 1), UINT(HFILE_ERROR));
@@ -201,7 +207,7 @@ TEST_F(FileTest, InjectedFailuresAndFullDisk) {
   set_open_failure("c:\\vok\\DATA.DAT", ERR_ACCESS_DENIED);
   OFSTRUCT of;
   EXPECT_EQ(OpenFile("data.dat", &of, OF_READ), HFILE_ERROR);
-  EXPECT_EQ(of.nErrCode, ERR_ACCESS_DENIED);
+  EXPECT_EQ(UINT(of.nErrCode), ERR_ACCESS_DENIED);
   EXPECT_EQ(_lopen("data.dat", OF_READ), HFILE_ERROR);
   EXPECT_EQ(last_error(), ERR_ACCESS_DENIED);
   EXPECT_EQ(fopen("data.dat", "r"), nullptr);
@@ -400,16 +406,16 @@ TEST_F(FileTest, SplitMakeAndFullPaths) {
 TEST_F(FileTest, DiskFreeAndDriveTypes) {
   diskfree_t d;
   ASSERT_EQ(_dos_getdiskfree(0, &d), 0u);
-  EXPECT_EQ(d.bytes_per_sector, 512);
-  EXPECT_GE(d.sectors_per_cluster, 1);
-  EXPECT_GE(d.total_clusters, d.avail_clusters);
+  EXPECT_EQ(unsigned(d.bytes_per_sector), 512u);
+  EXPECT_GE(unsigned(d.sectors_per_cluster), 1u);
+  EXPECT_GE(unsigned(d.total_clusters), unsigned(d.avail_clusters));
   uint64_t cluster = uint64_t(d.sectors_per_cluster) * d.bytes_per_sector;
   win::machine_mut().drives[2].free_bytes_override = int64_t(10) << 30;  // 10 GB: past 32 bits
   ASSERT_EQ(_dos_getdiskfree(3, &d), 0u);
   EXPECT_EQ(uint64_t(d.avail_clusters) * cluster, (uint64_t(10) << 30) / cluster * cluster);
   win::machine_mut().drives[2].free_bytes_override = int64_t(1) << 60;
   ASSERT_EQ(_dos_getdiskfree(3, &d), 0u);
-  EXPECT_EQ(d.avail_clusters, 0xFFFFFFFFu);
+  EXPECT_EQ(unsigned(d.avail_clusters), 0xFFFFFFFFu);
   EXPECT_EQ(_dos_getdiskfree(17, &d), ERR_INVALID_DRIVE);
 
   map_drive('A', "A", win::DriveType::Removable);

@@ -141,9 +141,9 @@ TEST_F(FindTest, SizeTimeAndDate) {
   ASSERT_EQ(::utime(at("C/SCAN/usr_db.dbd").c_str(), &times), 0);
   find_t f;
   ASSERT_EQ(_dos_findfirst("C:\\SCAN\\USR_DB.DBD", 0, &f), 0u);
-  EXPECT_EQ(f.size, 5u);
-  EXPECT_EQ(f.wr_date, (21 << 9) | (2 << 5) | 3);
-  EXPECT_EQ(f.wr_time, (4 << 11) | (5 << 5) | 3);
+  EXPECT_EQ(unsigned(f.size), 5u);
+  EXPECT_EQ(unsigned(f.wr_date), (21 << 9) | (2 << 5) | 3u);
+  EXPECT_EQ(unsigned(f.wr_time), (4 << 11) | (5 << 5) | 3u);
 }
 
 TEST_F(FindTest, Attributes) {

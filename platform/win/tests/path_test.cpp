@@ -133,6 +133,8 @@ TEST_F(PathTest, LinuxPathsBackToDosPaths) {
   EXPECT_EQ(to_dos_path(at("D/SUB")), "D:\\SUB");
   EXPECT_EQ(to_dos_path(at("outside/x")), "");
   EXPECT_EQ(to_dos_path(at("Cx")), "");  // a sibling sharing the root's prefix
+  EXPECT_EQ(to_dos_path(at("C/VOK/../DB")), "C:\\DB");
+  EXPECT_EQ(to_dos_path(at("C/../outside")), "");
   EXPECT_EQ(parse("c:\\a\\..\\..\\b").dos_path(), "C:\\B");
 }
 

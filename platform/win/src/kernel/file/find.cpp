@@ -119,8 +119,6 @@ unsigned fail(unsigned err) {
 
 }  // namespace
 
-int dos_errno = 0;
-
 unsigned _dos_findfirst(const char* path, unsigned attrib, find_t* find) {
   if (!path || !find) return fail(ERR_PATH_NOT_FOUND);
   std::string spec(path);

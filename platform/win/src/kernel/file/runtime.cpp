@@ -39,6 +39,8 @@ bool is_current_directory(const ParsedPath& p) {
 
 }  // namespace
 
+int dos_errno = 0;
+
 int vok_dos_mkdir(const char* path) {
   if (!path) return fail(ERR_PATH_NOT_FOUND);
   ResolveResult r = resolve(path);

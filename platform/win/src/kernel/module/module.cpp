@@ -5,6 +5,10 @@
 // LibMain at the first load and WEP at the last free, and LoadLibrary's error codes. What differs: a
 // module is an ELF shared object carrying a VokModuleImage; the current directory is never searched;
 // imports are bound by the ELF linker, so a module bound at link time stays loaded for good.
+//
+// Known gaps: a module whose file lies on no drive of the machine reports its bare file name as its
+// path; a module bound to a library freed later goes with it without its WEP; LibMain receives an
+// empty command line and a data segment and heap size of 0.
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
@@ -284,8 +288,8 @@ const VokExport* find_export(const VokModuleImage* image, LPCSTR proc) {
 bool is_hidden(const Module& m, const VokExport* e) {
   for (const HiddenExport& hidden : state().hidden) {
     if (hidden.module != m.name) continue;
-    LPCSTR spec = hidden.name.empty() ? MAKEINTRESOURCE(hidden.ordinal) : hidden.name.c_str();
-    if (find_export(m.image, spec) == e) return true;
+    LPCSTR wanted = hidden.name.empty() ? MAKEINTRESOURCE(hidden.ordinal) : hidden.name.c_str();
+    if (find_export(m.image, wanted) == e) return true;
   }
   return false;
 }
@@ -402,6 +406,8 @@ HINSTANCE LoadLibrary(LPCSTR lpLibFileName) {
 
   if (auto it = s.injected.find(name); it != s.injected.end()) return fail(name, it->second);
   if (uint16_t h = find_loaded(name)) {
+    // A module bound at link time whose LibMain has not run yet (no process entry) finishes now.
+    if (!run_lib_main(h)) return fail(name, VOK_LOAD_INIT_FAILED);
     ++module_of(h)->usage;
     WIN_LOG("module", "load %s %u", name.c_str(), h);
     return vok_make_handle<HINSTANCE>(h);
@@ -526,6 +532,20 @@ void hide_export(std::string_view name, LPCSTR name_or_ordinal) {
   if (IS_INTRESOURCE(name_or_ordinal)) e.ordinal = LOWORD(name_or_ordinal);
   else e.name = name_or_ordinal;
   state().hidden.push_back(std::move(e));
+}
+
+bool run_pending_lib_mains() {
+  std::vector<uint16_t> bound;
+  state().modules.for_each([&](uint16_t v, const Module& m) {
+    if (m.kind == ModuleKind::Bound && m.lib_main_pending) bound.push_back(v);
+  });
+  for (uint16_t v : bound) {
+    if (!run_lib_main(v)) {
+      WIN_LOG("module", "bound %s failed to initialise", module_name(vok_make_handle<HINSTANCE>(v)).c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 void exit_modules() {
