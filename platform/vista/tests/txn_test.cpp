@@ -81,6 +81,14 @@ TEST_F(Transactions, FullDiskAnswers900AndChangesNothing) {
   fault.space_left_bytes = -1;
   ASSERT_EQ(VsTxEnd(&t), 0);
   EXPECT_EQ(by_key(t), "A,C,");
+  // A commit that meets a full disk leaves the transaction open, to be aborted.
+  ASSERT_EQ(VsTxBegin("004", &t), 0);
+  create_person(t, "D");
+  fault.space_left_bytes = 0;
+  EXPECT_EQ(VsTxEnd(&t), VS_DISKFULL);
+  fault.space_left_bytes = -1;
+  ASSERT_EQ(VsTxAbort(&t), 0);
+  EXPECT_EQ(by_key(t), "A,C,");
   close(t);
   win::set_env(nullptr);
   ASSERT_EQ(open(tk[1]), 0);
