@@ -413,7 +413,7 @@ TEST_F(ModuleTest, ProgramEntryReturnsWinMainsResultAsAByte) {
   std::string env = "VOK_MACHINE= TMPDIR=" + m_root.string() + " ";
   int status = 0;
   EXPECT_EQ(run(env + exe + " -2 x", &status),
-            "start a 43\nstart b\nwinmain PROGTEST.EXE prev=0 cmd=[-2 x] show=1 MODTEST=1\n"
+            "start a 43\nstart b\nwinmain PROGTEST.EXE Progtest prev=0 cmd=[-2 x] show=1 MODTEST=1\n"
             "exit c\nexit b\nexit a\n");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 254);

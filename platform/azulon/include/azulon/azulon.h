@@ -88,8 +88,8 @@ AZULON_API TGeoContextRecord* CurrentContext;
 // f64 at 171 is not a central meridian of that grid, or its scale and rotation are not finite
 // (metres per pixel must be > 0).
 
-// Ground point (in place; {lat, long} for system -1, else {x, y} in `system` with *params its
-// central meridian) in `datum` to a pixel of the map window. Answers kConverted with the pixel
+// Ground point (in place; {lat, long} for system -1, else {x, y} in `system`, northern
+// rectangular entry, with *params its central meridian) in `datum` to a pixel of the map window. Answers kConverted with the pixel
 // written; with option 3 also kOutsideWindow when the pixel's truncation lies outside
 // 0..w-1 x 0..h-1. When the point lies beyond the usable domain west or east of the frame's
 // central meridian nothing is written and the answer is kBeyondWest / kBeyondEast with option 3,

@@ -30,6 +30,11 @@ void inject_load_error(std::string_view module_name, uint16_t error);
 // GetProcAddress matches): GetProcAddress then misses it by ordinal and by name.
 void hide_export(std::string_view module_name, LPCSTR name_or_ordinal);
 
+// Runs the pending LibMain of the modules bound at link time, in the order they registered (the
+// process entry does this before the start-ups; LoadLibrary of such a module does it for that one).
+// false when one returned 0: the later ones have not run.
+bool run_pending_lib_mains();
+
 // Runs the WEP(WEP_SYSTEM_EXIT) of every module still loaded, in reverse order of completed loads,
 // each once. Called by the process entry after the exit routines, and at process exit.
 void exit_modules();

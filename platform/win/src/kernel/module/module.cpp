@@ -402,6 +402,8 @@ HINSTANCE LoadLibrary(LPCSTR lpLibFileName) {
 
   if (auto it = s.injected.find(name); it != s.injected.end()) return fail(name, it->second);
   if (uint16_t h = find_loaded(name)) {
+    // A module bound at link time whose LibMain has not run yet (no process entry) finishes now.
+    if (!run_lib_main(h)) return fail(name, VOK_LOAD_INIT_FAILED);
     ++module_of(h)->usage;
     WIN_LOG("module", "load %s %u", name.c_str(), h);
     return vok_make_handle<HINSTANCE>(h);
@@ -526,6 +528,20 @@ void hide_export(std::string_view name, LPCSTR name_or_ordinal) {
   if (IS_INTRESOURCE(name_or_ordinal)) e.ordinal = LOWORD(name_or_ordinal);
   else e.name = name_or_ordinal;
   state().hidden.push_back(std::move(e));
+}
+
+bool run_pending_lib_mains() {
+  std::vector<uint16_t> bound;
+  state().modules.for_each([&](uint16_t v, const Module& m) {
+    if (m.kind == ModuleKind::Bound && m.lib_main_pending) bound.push_back(v);
+  });
+  for (uint16_t v : bound) {
+    if (!run_lib_main(v)) {
+      WIN_LOG("module", "bound %s failed to initialise", module_name(vok_make_handle<HINSTANCE>(v)).c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 void exit_modules() {

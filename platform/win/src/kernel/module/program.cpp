@@ -133,16 +133,9 @@ int run_program(const ProgramSpec& spec) {
 
   bool ok = true;
   // Modules bound at link time finish loading first, in the order they came.
-  std::vector<uint16_t> bound;
-  s.modules.for_each([&](uint16_t v, const Module& m) {
-    if (m.kind == ModuleKind::Bound && m.lib_main_pending) bound.push_back(v);
-  });
-  for (uint16_t v : bound) {
-    if (!run_lib_main(v)) {
-      std::fprintf(stderr, "vok: %s failed to initialise\n", module_name(vok_make_handle<HINSTANCE>(v)).c_str());
-      ok = false;
-      break;
-    }
+  if (!run_pending_lib_mains()) {
+    std::fprintf(stderr, "vok: a module bound to %s failed to initialise\n", name.c_str());
+    ok = false;
   }
 
   std::vector<const VOKSTARTUP*> started;
