@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "winplat/machine.h"
 
 namespace vt {
 namespace {
@@ -144,6 +145,23 @@ TEST_F(Files, MappedFileNumbersOpenElsewhere) {
   ASSERT_EQ(VsMapFile("tst", 1, (dir + "/moved.dat").c_str(), &u), 0);
   ASSERT_EQ(VsOpen("tst", "x", &u), 0);
   ASSERT_EQ(VsRecFirst(POINT, &u, 0), 0);
+}
+
+TEST_F(Files, DosPathsGoThroughTheDrives) {
+  std::string sub = dir + "/Data";
+  std::filesystem::create_directory(sub);
+  ASSERT_TRUE(vista::create_database(sub, test_schema()));
+  win::reset_machine();
+  win::machine_mut().drives['C' - 'A'].root = dir;
+  VS_TASK& t = tk[0];
+  ASSERT_EQ(VsTaskOpen(&t), 0);
+  tasks.push_back(&t);
+  ASSERT_EQ(VsDictDir("C:\\DATA\\", &t), 0);
+  EXPECT_EQ(VsOpen("TST", "x", &t), 0);
+  ASSERT_EQ(VsCloseDb(&t, 0), 0);
+  EXPECT_EQ(VsOpen("C:\\data\\tst", "o", &t), 0);
+  close(t);
+  win::reset_machine();
 }
 
 }  // namespace

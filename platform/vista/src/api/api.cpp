@@ -6,6 +6,7 @@
 #include "api/paths.h"
 #include "api/task.h"
 #include "db/ops.h"
+#include "vista/control.h"
 #include "vista/vista.h"
 #include "winplat/casemap.h"
 #include "winplat/log.h"
@@ -21,12 +22,32 @@ std::map<std::string, std::weak_ptr<Database>>& open_dbs() {
   return m;
 }
 
+struct Injection {
+  int countdown;
+  int16_t status;
+};
+std::map<int, Injection>& injections() {
+  static std::map<int, Injection> m;
+  return m;
+}
+
+// True (with the status) when an injection for this call is due.
+bool injected(int ord, int16_t* status) {
+  auto it = injections().find(ord);
+  if (it == injections().end() || --it->second.countdown > 0) return false;
+  *status = it->second.status;
+  injections().erase(it);
+  return true;
+}
+
 // Runs op on the task's database number db.
 template <class F>
 int16_t with_db(int ord, VS_TASK* area, int16_t db, F op) {
   Task* t = find_task(area);
   int16_t s;
-  if (!t)
+  if (injected(ord, &s))
+    ;
+  else if (!t)
     s = VS_BADTASK;
   else if (Opener* o = t->db(db))
     s = op(*o);
@@ -39,7 +60,8 @@ int16_t with_db(int ord, VS_TASK* area, int16_t db, F op) {
 template <class F>
 int16_t with_task(int ord, VS_TASK* area, F op) {
   Task* t = find_task(area);
-  int16_t s = t ? op(*t) : VS_BADTASK;
+  int16_t s;
+  if (!injected(ord, &s)) s = t ? op(*t) : VS_BADTASK;
   WIN_LOG(kLog, "%d task=%u -> %d", ord, t ? t->id : 0, s);
   return s;
 }
@@ -458,3 +480,23 @@ VISTA_API int16_t VsTxAbort(VS_TASK* task) {
     return abort_tx(t);
   });
 }
+
+namespace vista {
+
+void inject_status(int ordinal, int nth, int16_t status) {
+  injections()[ordinal] = Injection{nth < 1 ? 1 : nth, status};
+}
+
+void clear_injections() { injections().clear(); }
+
+void reset_vista() {
+  clear_injections();
+  for (Task* t : all_tasks()) {
+    VS_TASK area{};
+    std::memcpy(area.area, "VSTK", 4);
+    std::memcpy(area.area + 4, &t->id, 4);
+    (void)VsTaskClose(&area);
+  }
+}
+
+}  // namespace vista
