@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cmath>
-#include <memory>
 
 #include "datums.h"
 
@@ -18,16 +17,19 @@ constexpr GridParams kUtm = {0.9996, 500000.0, 3.0, 9.0, 1, 60};
 constexpr GridParams kMtm = {0.9999, 304800.0, 1.5, 4.5, 3, 17};
 constexpr double kMeridianTolerance = 1e-9;
 
-// One projection object per grid and datum, built on first use (the series coefficients).
+GeographicLib::TransverseMercator make_projection(Grid grid, int datum) {
+  const TDatumRecord& d = datum_record(datum);
+  return GeographicLib::TransverseMercator(d.a_m, d.flattening, grid_params(grid).k0);
+}
+
+// One projection object (its series coefficients) per grid and datum, built at first use.
 const GeographicLib::TransverseMercator& projection(Grid grid, int datum) {
-  static std::array<std::unique_ptr<GeographicLib::TransverseMercator>, 8> cache;
-  auto& slot = cache[(grid == Grid::Utm ? 0 : 4) + datum];
-  if (!slot) {
-    const TDatumRecord& d = datum_record(datum);
-    slot = std::make_unique<GeographicLib::TransverseMercator>(d.a_m, d.flattening,
-                                                               grid_params(grid).k0);
-  }
-  return *slot;
+  static const std::array<GeographicLib::TransverseMercator, 8> projections = {
+      make_projection(Grid::Utm, 0), make_projection(Grid::Utm, 1), make_projection(Grid::Utm, 2),
+      make_projection(Grid::Utm, 3), make_projection(Grid::Mtm, 0), make_projection(Grid::Mtm, 1),
+      make_projection(Grid::Mtm, 2), make_projection(Grid::Mtm, 3),
+  };
+  return projections[(grid == Grid::Utm ? 0 : 4) + datum];
 }
 
 }  // namespace

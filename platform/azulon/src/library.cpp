@@ -1,4 +1,10 @@
 // The library's exported data, its datum names and datum change, and its process state.
+//
+// Known gaps:
+// - TODO: AttachMapWindow installs no hook (USER has no WH_MOUSE hooks yet), so HookHandle stays 0
+//   and UM_RUNCALLBACKS is never posted to the map window.
+// - TODO: ChangeDatum's report shows no message box yet; the failure is logged on "azulon".
+// - The navigation directory is only remembered: no datum-shift data is read from it.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -34,9 +40,6 @@ void reset_state() {
   g_map_window = nullptr;
   g_navigation_directory.clear();
 }
-
-HWND map_window() { return g_map_window; }
-const std::string& navigation_directory() { return g_navigation_directory; }
 
 }  // namespace azulon
 

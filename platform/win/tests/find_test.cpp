@@ -37,10 +37,10 @@ class FindTest : public DosDriveTest {
   };
 
   // Every entry of a search, or the error of find-first.
-  std::vector<Entry> find(const char* spec, unsigned attrib, unsigned* error = nullptr) {
+  std::vector<Entry> find(const char* wanted, unsigned attrib, unsigned* error = nullptr) {
     std::vector<Entry> out;
     find_t f;
-    unsigned err = _dos_findfirst(spec, attrib, &f);
+    unsigned err = _dos_findfirst(wanted, attrib, &f);
     if (error) *error = err;
     while (err == 0) {
       out.push_back({f.name, f.attrib});

@@ -351,14 +351,14 @@ int test_win_main(HINSTANCE h, HINSTANCE prev, LPSTR cmd, int show) {
 }
 
 TEST_F(ModuleTest, ProgramRunsStartupsWinMainAndExitsInOrder) {
-  win::ProgramSpec spec;
-  spec.linux_path = (m_root / "C/VOK/Vok.exe").string();
-  spec.startup = kTable;
-  spec.win_main = test_win_main;
-  spec.command_line = "-x file";
+  win::ProgramLaunch launch;
+  launch.linux_path = (m_root / "C/VOK/Vok.exe").string();
+  launch.startup = kTable;
+  launch.win_main = test_win_main;
+  launch.command_line = "-x file";
   ProgramRun::steps.clear();
   ProgramRun::fail_b = false;
-  EXPECT_EQ(win::run_program(spec), -1);
+  EXPECT_EQ(win::run_program(launch), -1);
   EXPECT_EQ(ProgramRun::steps,
             (Lines{"start a", "start b", "start c", "winmain", "exit b", "exit a"}));
   ASSERT_GE(value(ProgramRun::instance), 32u);
@@ -375,23 +375,23 @@ TEST_F(ModuleTest, ProgramRunsStartupsWinMainAndExitsInOrder) {
   // A failed start-up: no WinMain, only the exits whose start-ups ran.
   ProgramRun::steps.clear();
   ProgramRun::fail_b = true;
-  EXPECT_EQ(win::run_program(spec), 1);
+  EXPECT_EQ(win::run_program(launch), 1);
   EXPECT_EQ(ProgramRun::steps, (Lines{"start a", "start b", "exit a"}));
 }
 
 TEST_F(ModuleTest, ASecondInstanceSeesTheFirst) {
-  win::ProgramSpec spec;
-  spec.linux_path = (m_root / "C/VOK/VOK.EXE").string();
-  spec.win_main = test_win_main;
+  win::ProgramLaunch launch;
+  launch.linux_path = (m_root / "C/VOK/VOK.EXE").string();
+  launch.win_main = test_win_main;
   {
     auto planted = win::plant_previous_instance("Vok", vok_make_handle<HINSTANCE>(4660));
     ASSERT_TRUE(planted.is_ok());
     EXPECT_FALSE(win::plant_previous_instance("VOK", vok_make_handle<HINSTANCE>(40)).is_ok());
-    EXPECT_EQ(win::run_program(spec), -1);
+    EXPECT_EQ(win::run_program(launch), -1);
     EXPECT_EQ(vok_handle_value(ProgramRun::prev), 4660);
   }
   // The planted instance has ended.
-  EXPECT_EQ(win::run_program(spec), -1);
+  EXPECT_EQ(win::run_program(launch), -1);
   EXPECT_EQ(ProgramRun::prev, nullptr);
 }
 

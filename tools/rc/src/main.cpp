@@ -88,6 +88,10 @@ int main(int argc, char** argv) {
     std::cerr << e.to_string() << "\n";
     std::remove(output.c_str());
     return 1;
+  } catch (const std::exception& e) {
+    std::cerr << script << ": " << e.what() << "\n";
+    std::remove(output.c_str());
+    return 1;
   }
   return 0;
 }

@@ -20,7 +20,7 @@
 //        GeographicToProjected option 1, GetProjectionLimits) is northern: Y 0 ... 9 350 000 m.
 //   MTM: zones 3-17 of 3 deg, central meridian -(58.5 + 3 (z - 3)) (zone 3 at 58°30' W ... zone 17
 //        at 100°30' W), k0 0.9999, false easting 304 800 m, false northing 0; latitudes 40°-84° N.
-//        Longitudes east of 57° W or west of 102° W have no MTM zone.
+//        Longitudes from 57° W eastward and west of 102° W have no MTM zone.
 //   A zone's boundary meridian belongs to the zone east of it.
 //   Usable domain around a central meridian (transforms refuse points beyond it): 9 deg UTM,
 //   4.5 deg MTM (three zone half-widths).
@@ -88,8 +88,8 @@ AZULON_API TGeoContextRecord* CurrentContext;
 // f64 at 171 is not a central meridian of that grid, or its scale and rotation are not finite
 // (metres per pixel must be > 0).
 
-// Ground point (in place; {lat, long} for system -1, else {x, y} in `system` with *params its
-// central meridian) in `datum` to a pixel of the map window. Answers kConverted with the pixel
+// Ground point (in place; {lat, long} for system -1, else {x, y} in `system`, northern
+// rectangular entry, with *params its central meridian) in `datum` to a pixel of the map window. Answers kConverted with the pixel
 // written; with option 3 also kOutsideWindow when the pixel's truncation lies outside
 // 0..w-1 x 0..h-1. When the point lies beyond the usable domain west or east of the frame's
 // central meridian nothing is written and the answer is kBeyondWest / kBeyondEast with option 3,

@@ -76,6 +76,7 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
   db->keys.clear();
   for (const Key& k : d.keys) db->keys.emplace_back(KeyLess{&k, &db->coll});
   db->key_dirty.assign(d.files.size(), false);
+  db->key_gen.assign(d.keys.size(), 1);
   for (size_t f = 0; f < d.files.size(); ++f) {
     std::string path = paths.data_dir + "/" + d.files[f].name;
     if (auto it = paths.mapped.find(int(f)); it != paths.mapped.end()) path = it->second;
@@ -307,10 +308,12 @@ uint32_t Mutation::new_slot(uint8_t file) {
 void Mutation::key_add(int k, KeyEntry e) {
   m_undo.push_back(Undo{Undo::KeyAdded, 0, 0, {}, k, e});
   m_db.keys[size_t(k)].insert(std::move(e));
+  ++m_db.key_gen[size_t(k)];
 }
 
 void Mutation::key_del(int k, const KeyEntry& e) {
   if (m_db.keys[size_t(k)].erase(e) == 0) return;
+  ++m_db.key_gen[size_t(k)];
   m_undo.push_back(Undo{Undo::KeyDeleted, 0, 0, {}, k, e});
 }
 
@@ -329,10 +332,12 @@ void apply_undo(Database& db, std::vector<Undo>& undo) {
         db.data[it->file].mark_dirty(0);
         break;
       case Undo::KeyAdded:
+        ++db.key_gen[size_t(it->key)];
         db.keys[size_t(it->key)].erase(it->entry);
         db.key_dirty[db.dict.keys[size_t(it->key)].file] = true;
         break;
       case Undo::KeyDeleted:
+        ++db.key_gen[size_t(it->key)];
         db.keys[size_t(it->key)].insert(it->entry);
         db.key_dirty[db.dict.keys[size_t(it->key)].file] = true;
         break;

@@ -5,6 +5,10 @@
 // LibMain at the first load and WEP at the last free, and LoadLibrary's error codes. What differs: a
 // module is an ELF shared object carrying a VokModuleImage; the current directory is never searched;
 // imports are bound by the ELF linker, so a module bound at link time stays loaded for good.
+//
+// Known gaps: a module whose file lies on no drive of the machine reports its bare file name as its
+// path; a module bound to a library freed later goes with it without its WEP; LibMain receives an
+// empty command line and a data segment and heap size of 0.
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
@@ -284,8 +288,8 @@ const VokExport* find_export(const VokModuleImage* image, LPCSTR proc) {
 bool is_hidden(const Module& m, const VokExport* e) {
   for (const HiddenExport& hidden : state().hidden) {
     if (hidden.module != m.name) continue;
-    LPCSTR spec = hidden.name.empty() ? MAKEINTRESOURCE(hidden.ordinal) : hidden.name.c_str();
-    if (find_export(m.image, spec) == e) return true;
+    LPCSTR wanted = hidden.name.empty() ? MAKEINTRESOURCE(hidden.ordinal) : hidden.name.c_str();
+    if (find_export(m.image, wanted) == e) return true;
   }
   return false;
 }

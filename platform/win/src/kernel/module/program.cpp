@@ -115,9 +115,9 @@ uint16_t make_program_module(const std::string& linux_path) {
 
 HINSTANCE program_instance() { return vok_make_handle<HINSTANCE>(state().program); }
 
-int run_program(const ProgramSpec& spec) {
+int run_program(const ProgramLaunch& launch) {
   State& s = state();
-  std::string path = spec.linux_path;
+  std::string path = launch.linux_path;
   if (path.empty()) {
     auto self = env().real_path("/proc/self/exe");
     path = self ? *self : "PROGRAM.EXE";
@@ -139,7 +139,7 @@ int run_program(const ProgramSpec& spec) {
   }
 
   std::vector<const VOKSTARTUP*> started;
-  for (const VOKSTARTUP* e = spec.startup; ok && e && e->name; ++e) {
+  for (const VOKSTARTUP* e = launch.startup; ok && e && e->name; ++e) {
     WIN_LOG("module", "start %s", e->name);
     if (e->start && !guarded(e->name, e->start)) {
       WIN_LOG("module", "start %s failed", e->name);
@@ -150,10 +150,10 @@ int run_program(const ProgramSpec& spec) {
   }
 
   int result = 1;
-  if (ok && spec.win_main) {
-    std::string cmd = spec.command_line;
+  if (ok && launch.win_main) {
+    std::string cmd = launch.command_line;
     try {
-      result = spec.win_main(vok_make_handle<HINSTANCE>(h), prev, cmd.data(), kShowNormal);
+      result = launch.win_main(vok_make_handle<HINSTANCE>(h), prev, cmd.data(), kShowNormal);
     } catch (...) {
       std::fprintf(stderr, "vok: WinMain ended by an exception\n");
       result = 1;
@@ -176,14 +176,14 @@ int program_main(int argc, char** argv, const VOKSTARTUP* startup, WinMainProc w
     if (std::strtoul(text->c_str(), nullptr, 10) < 0x10000)
       WIN_LOG("module", "warning: vm.mmap_min_addr is %s", text->c_str());
   }
-  ProgramSpec spec;
-  spec.startup = startup;
-  spec.win_main = win_main;
+  ProgramLaunch launch;
+  launch.startup = startup;
+  launch.win_main = win_main;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) spec.command_line += ' ';
-    spec.command_line += argv[i];
+    if (i > 1) launch.command_line += ' ';
+    launch.command_line += argv[i];
   }
-  return uint8_t(run_program(spec));
+  return uint8_t(run_program(launch));
 }
 
 Result<std::unique_ptr<EnvFile>> plant_previous_instance(const std::string& module_name,

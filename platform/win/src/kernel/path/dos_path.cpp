@@ -107,6 +107,9 @@ ParsedPath parse(std::string_view path) {
       if (!p.components.empty()) p.components.pop_back();
       continue;
     }
+    // DOS ignores trailing dots of a name: "DISK1." is "DISK1".
+    if (comp.find_first_not_of('.') != std::string_view::npos)
+      while (comp.back() == '.') comp.remove_suffix(1);
     for (char c : comp) {
       if (bad_char(uint8_t(c))) {
         p.dos_error = ERR_PATH_NOT_FOUND;
