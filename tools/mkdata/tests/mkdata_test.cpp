@@ -273,7 +273,8 @@ TEST_F(SampleMachine, TextFilesHaveCrLfLineEnds) {
     ASSERT_FALSE(t.empty()) << rel;
     EXPECT_EQ(t.substr(t.size() - 2), "\r\n") << rel;
     for (size_t i = 0; i < t.size(); ++i) {
-      if (t[i] == '\n') ASSERT_TRUE(i > 0 && t[i - 1] == '\r') << rel << " byte " << i;
+      if (t[i] != '\n') continue;
+      ASSERT_TRUE(i > 0 && t[i - 1] == '\r') << rel << " byte " << i;
     }
   }
 }
