@@ -186,6 +186,33 @@ TEST_F(Transactions, CrashAtEveryWriteLeavesWholeTransactions) {
   }
 }
 
+TEST_F(Transactions, FailedWritesAreUndoneAndTheDatabaseGoesOn) {
+  // One failed write at the kth place; the writer aborts, then carries on without faults.
+  for (int k = 1; k < 22; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " fails");
+    ASSERT_TRUE(vista::create_database(dir, test_schema()));
+    win::FaultEnv fault(win::posix_env());
+    win::set_env(&fault);
+    VS_TASK& t = tk[0];
+    ASSERT_EQ(open(t), 0);
+    ASSERT_EQ(run_workload(t, 0, 2), 0);
+    fault.fail_write_at = k;
+    int16_t s = run_workload(t, 2, 6);
+    EXPECT_TRUE(s == 0 || s == VS_IOERROR) << s;
+    fault.fail_write_at = 0;
+    int n = check_consistent(t);
+    EXPECT_EQ(n < 6, s != 0);
+    ASSERT_EQ(run_workload(t, n, n + 2), 0);
+    EXPECT_EQ(check_consistent(t), n + 2);
+    close(t);
+    win::set_env(nullptr);
+    ASSERT_EQ(open(tk[1]), 0);
+    EXPECT_EQ(check_consistent(tk[1]), n + 2);
+    close(tk[1]);
+    if (HasFailure()) break;
+  }
+}
+
 TEST_F(Transactions, KilledWritersLeaveConsistentDatabases) {
   std::mt19937 rng(7);
   int last = 0;
