@@ -81,6 +81,14 @@ TEST_F(Transactions, FullDiskAnswers900AndChangesNothing) {
   fault.space_left_bytes = -1;
   ASSERT_EQ(VsTxEnd(&t), 0);
   EXPECT_EQ(by_key(t), "A,C,");
+  // A commit that meets a full disk leaves the transaction open, to be aborted.
+  ASSERT_EQ(VsTxBegin("004", &t), 0);
+  create_person(t, "D");
+  fault.space_left_bytes = 0;
+  EXPECT_EQ(VsTxEnd(&t), VS_DISKFULL);
+  fault.space_left_bytes = -1;
+  ASSERT_EQ(VsTxAbort(&t), 0);
+  EXPECT_EQ(by_key(t), "A,C,");
   close(t);
   win::set_env(nullptr);
   ASSERT_EQ(open(tk[1]), 0);
@@ -174,6 +182,33 @@ TEST_F(Transactions, CrashAtEveryWriteLeavesWholeTransactions) {
     int n = check_consistent(r);
     EXPECT_GE(n, 3);
     close(r);
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(Transactions, FailedWritesAreUndoneAndTheDatabaseGoesOn) {
+  // One failed write at the kth place; the writer aborts, then carries on without faults.
+  for (int k = 1; k < 22; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " fails");
+    ASSERT_TRUE(vista::create_database(dir, test_schema()));
+    win::FaultEnv fault(win::posix_env());
+    win::set_env(&fault);
+    VS_TASK& t = tk[0];
+    ASSERT_EQ(open(t), 0);
+    ASSERT_EQ(run_workload(t, 0, 2), 0);
+    fault.fail_write_at = k;
+    int16_t s = run_workload(t, 2, 6);
+    EXPECT_TRUE(s == 0 || s == VS_IOERROR) << s;
+    fault.fail_write_at = 0;
+    int n = check_consistent(t);
+    EXPECT_EQ(n < 6, s != 0);
+    ASSERT_EQ(run_workload(t, n, n + 2), 0);
+    EXPECT_EQ(check_consistent(t), n + 2);
+    close(t);
+    win::set_env(nullptr);
+    ASSERT_EQ(open(tk[1]), 0);
+    EXPECT_EQ(check_consistent(tk[1]), n + 2);
+    close(tk[1]);
     if (HasFailure()) break;
   }
 }

@@ -158,6 +158,12 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
       }
       (void)stored;
       for (size_t s = 0; s < d.sets.size(); ++s) {
+        if (rt->owner_ptr[s] >= 0) {
+          const uint8_t* o = slot + rt->owner_ptr[s];
+          uint32_t first = get_u32(o), last = get_u32(o + 4);
+          if ((first && !db->record(first)) || (last && !db->record(last)) || (!first != !last))
+            return win::Status(win::Error::Corrupt, "broken set head");
+        }
         if (rt->member_ptr[s] < 0) continue;
         const uint8_t* m = slot + rt->member_ptr[s];
         uint32_t owner = get_u32(m), prev = get_u32(m + 4), next = get_u32(m + 8);
@@ -166,6 +172,13 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
           return win::Status(win::Error::Corrupt, "broken set link");
       }
     }
+  }
+  for (size_t s = 0; s < d.sets.size(); ++s) {
+    if (d.sets[s].system_slot < 0) continue;
+    const uint8_t* h = db->owner_ptrs(kSystemAddr, s);
+    uint32_t first = get_u32(h), last = get_u32(h + 4);
+    if ((first && !db->record(first)) || (last && !db->record(last)) || (!first != !last))
+      return win::Status(win::Error::Corrupt, "broken system set");
   }
   if (!recs->empty()) {
     if (win::Status s = db->checkpoint(); !s) return s;
