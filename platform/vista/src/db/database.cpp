@@ -394,8 +394,7 @@ int16_t Mutation::finish() {
       m_db.key_dirty[k.file] = true;
     }
   }
-  win::Status s = m_db.journal.append(buf);
-  if (s && own_txn) s = m_db.journal.commit(txn);
+  win::Status s = own_txn ? m_db.journal.commit(txn, buf) : m_db.journal.append(buf);
   if (!s) {
     WIN_LOG("vista", "write failed: %s", s.to_string().c_str());
     apply_undo(m_db, m_undo);

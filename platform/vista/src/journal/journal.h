@@ -48,8 +48,9 @@ class Journal {
                       const std::string& value);
   // Appends records in one write; on failure the journal is cut back to where it was.
   win::Status append(const std::string& records);
-  // Appends the commit record of txn and makes the journal durable.
-  win::Status commit(uint32_t txn);
+  // Appends the records given (if any) and the commit record of txn in one write, and makes the
+  // journal durable; on failure the journal is cut back to where it was.
+  win::Status commit(uint32_t txn, const std::string& records = {});
   // Empties the journal (after a checkpoint).
   win::Status reset();
 
