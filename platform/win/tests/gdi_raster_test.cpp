@@ -551,4 +551,18 @@ TEST_F(GdiTest, InsideFramePenStaysInTheBox) {
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
 }
 
+TEST_F(GdiTest, BlitsWithinOneSurfaceAndFromOutsideIt) {
+  HDC dc = memory_dc(6, 1);
+  for (int x = 0; x < 6; ++x) surface(dc).set(x, 0, uint32_t(x + 1));
+  BitBlt(dc, 1, 0, 5, 1, dc, 0, 0, SRCCOPY);  // an overlapping copy behaves as memmove
+  EXPECT_EQ(pixels(dc), (std::vector<uint32_t>{1, 1, 2, 3, 4, 5}));
+  BitBlt(dc, 0, 0, 5, 1, dc, 1, 0, SRCCOPY);
+  EXPECT_EQ(pixels(dc), (std::vector<uint32_t>{1, 2, 3, 4, 5, 5}));
+  // Negative extents mirror; source pixels outside the source read 0.
+  StretchBlt(dc, 0, 0, 6, 1, dc, 6, 0, -6, 1, SRCCOPY);  // source columns 6 .. 0, i.e. 5 down to 0
+  EXPECT_EQ(pixels(dc), (std::vector<uint32_t>{5, 5, 4, 3, 2, 1}));
+  BitBlt(dc, 0, 0, 3, 1, dc, 4, 0, SRCCOPY);
+  EXPECT_EQ(pixels(dc), (std::vector<uint32_t>{2, 1, 0, 3, 2, 1}));
+}
+
 }  // namespace
