@@ -172,12 +172,10 @@ bool idle_pass(LoopKind plain, bool waiting) {
     if (!next || d < *next) next = d;
   }
   if (clock::mode() == ClockMode::Virtual) {
-    if (next && *next > 0) {
+    // Only a waiting loop jumps: a PeekMessage loop draining the queue must end, and one polling
+    // GetCurrentTime moves the clock by its own reads.
+    if (waiting && next && *next > 0) {
       clock::advance(*next);
-      return true;
-    }
-    if (!waiting) {
-      clock::advance(1);
       return true;
     }
     return false;
