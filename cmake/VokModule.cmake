@@ -5,6 +5,8 @@
 #   An ELF shared object named exactly FILE (TESSARY.DLL, KESTRIN.DRV) in ${VOK_BIN_DIR}, linked with
 #   libvokwin, carrying its module image: the export table, its compiled resources (RC) and its
 #   LibMain and WEP. The image registers itself with the platform when the object initialises.
+#   RC compiles the script through vok_target_resources (cmake/VokResources.cmake); the image then
+#   refers to the target's vok_resource_image.
 #
 # vok_add_program(<target> FILE <NAME.EXE> SOURCES <src...> [EXPORTS <file.exports>]
 #                 [RC <script.rc>] [RC_INCLUDES <dir...>] [LIBS <lib...>])
@@ -13,14 +15,13 @@
 #
 # The export table file, one entry a line ('#' or ';' starts a comment to the end of the line):
 #   LIBMAIN <symbol>                 the entry run at the first load, int (HINSTANCE, WORD, WORD, LPSTR)
-#   WEP <symbol>                     the exit routine, int (int)
+#   WEP <symbol>                     the exit routine, int (int); without it, the export named WEP
 #   <ordinal> <name> [DATA] [= <symbol>]
 #                                    an export of a function (or, with DATA, a variable); the symbol is
 #                                    the name unless given; symbols have C linkage.
 # Ordinals are 1-65535, each used once; names are unique.
 
 include_guard(GLOBAL)
-include(VokResources OPTIONAL)
 
 # vok_add_tests(<name> <sources...> LIBS <libs...>)
 # One GoogleTest executable per component, discovered by CTest.
@@ -95,11 +96,20 @@ function(_vok_parse_exports file out_decls out_entries out_count out_libmain out
       string(APPEND entries "    {${ordinal}, \"${name}\", (void*)&${sym}, ${is_data}},\n")
       math(EXPR count "${count} + 1")
       set(_vok_kind_${sym} ${is_data})
+      if(name STREQUAL "WEP" AND NOT is_data)
+        set(_vok_wep_sym ${sym})
+      endif()
       list(APPEND _vok_syms ${sym})
     else()
       message(FATAL_ERROR "${file}:${lineno}: not an export line: ${line}")
     endif()
   endforeach()
+  # An export named WEP is the exit routine when none is named, as Windows finds it.
+  if(wep STREQUAL "nullptr" AND DEFINED _vok_wep_sym)
+    set(wep "&${_vok_wep_sym}")
+    list(APPEND declared ${_vok_wep_sym})
+    string(APPEND decls "int ${_vok_wep_sym}(int);\n")
+  endif()
   # Symbols only exported are declared by kind; only their address is taken.
   foreach(sym IN LISTS _vok_syms)
     if(NOT sym IN_LIST declared)
@@ -147,7 +157,7 @@ function(_vok_module_image target file exports register)
 #include \"winplat/module_image.h\"
 
 extern \"C\" {
-${decls}$<${has_rc}:extern const VokResourceImage vok_resource_image;
+${decls}$<${has_rc}:__attribute__((visibility(\"hidden\"))) extern const VokResourceImage vok_resource_image;
 >}
 
 namespace {

@@ -34,6 +34,9 @@ WORD WINAPI TMTOFR(LPSTR text) {
   return WORD(wsprintf(text, "%lu", frames));
 }
 
+// The library's exit routine; there is nothing to release.
+VOK_EXTERN_C int WINAPI TessaryExit(int) { return 1; }
+
 void WINAPI WAIT(WORD n) {
   DWORD t = GetCurrentTime() + DWORD(WORD(n * 55));
   while (GetCurrentTime() <= t) {

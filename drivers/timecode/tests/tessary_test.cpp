@@ -65,3 +65,29 @@ TEST(Tessary, WaitCountsTicksOfTheClock) {
 }
 
 }  // namespace
+
+#include <cstdlib>
+
+#include "winplat/module.h"
+
+namespace {
+
+// The drivers bind the library by ordinal; it answers by name too, under any case.
+TEST(Tessary, ExportsByOrdinalAndName) {
+  win::reset_machine();
+  win::MachineConfig& mc = win::machine_mut();
+  mc.drives['C' - 'A'].root = std::getenv("VOK_BIN_DIR");
+  mc.windows_dir = mc.system_dir = mc.program_dir = "C:\\";
+  HINSTANCE h = LoadLibrary("tessary.dll");
+  ASSERT_GE((UINT_PTR)h, 32u);
+  EXPECT_EQ((void*)GetProcAddress(h, MAKEINTRESOURCE(2)), (void*)&FRTOTM);
+  EXPECT_EQ((void*)GetProcAddress(h, MAKEINTRESOURCE(3)), (void*)&TMTOFR);
+  EXPECT_EQ((void*)GetProcAddress(h, MAKEINTRESOURCE(4)), (void*)&WAIT);
+  EXPECT_EQ((void*)GetProcAddress(h, "frtotm"), (void*)&FRTOTM);
+  EXPECT_NE(GetProcAddress(h, MAKEINTRESOURCE(1)), nullptr);
+  EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCE(5)), nullptr);
+  FreeLibrary(h);
+  win::reset_machine();
+}
+
+}  // namespace

@@ -90,7 +90,7 @@ TEST_F(ModuleTest, LoadsByAnyCaseAndAnswersByOrdinalAndName) {
   EXPECT_EQ((void*)GetProcAddress(h, "MODADD"), (void*)add);
   int* data = (int*)GetProcAddress(h, "ModValue");
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(*data, 42);
+  EXPECT_EQ(*data, 43);  // LibMain ran once
   // An exact match wins over one without case; otherwise the first in the table.
   EXPECT_EQ(proc<int (*)()>(GetProcAddress(h, "PROBE"))(), 5);
   EXPECT_EQ(proc<int (*)()>(GetProcAddress(h, "Probe"))(), 4);
@@ -155,6 +155,15 @@ TEST_F(ModuleTest, FailuresGiveTheirCodesAndLeaveNothingLoaded) {
   install("PLAIN.DLL", "VOK", "PLAIN.DLL");
   install("MODTEST.DLL", "VOK", "MODTEST.DLL");
   std::ofstream(m_root / "C/VOK/TEXT.DLL") << "not a module";
+  // Our ELF header, then nothing; and a whole module of another machine.
+  install("MODTEST.DLL", "VOK", "SHORT.DLL");
+  fs::resize_file(m_root / "C/VOK/SHORT.DLL", 64);
+  install("MODTEST.DLL", "VOK", "I386.DLL");
+  {
+    std::fstream f(m_root / "C/VOK/I386.DLL", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(18);
+    f.put(3).put(0);  // e_machine: EM_386
+  }
   struct Case {
     const char* name;
     UINT_PTR error;
@@ -162,6 +171,8 @@ TEST_F(ModuleTest, FailuresGiveTheirCodesAndLeaveNothingLoaded) {
       {"ABSENT.DLL", 2},
       {"TEXT.DLL", 11},     // not ELF
       {"PLAIN.DLL", 11},    // ELF without a module image
+      {"SHORT.DLL", 11},
+      {"I386.DLL", 11},
       {"BADINIT.DLL", 20},  // LibMain returned 0
       {"MODIMP.DLL", 20},   // an import is missing
   };
@@ -340,14 +351,14 @@ int test_win_main(HINSTANCE h, HINSTANCE prev, LPSTR cmd, int show) {
 }
 
 TEST_F(ModuleTest, ProgramRunsStartupsWinMainAndExitsInOrder) {
-  win::ProgramSpec spec;
-  spec.linux_path = (m_root / "C/VOK/Vok.exe").string();
-  spec.startup = kTable;
-  spec.win_main = test_win_main;
-  spec.command_line = "-x file";
+  win::ProgramLaunch launch;
+  launch.linux_path = (m_root / "C/VOK/Vok.exe").string();
+  launch.startup = kTable;
+  launch.win_main = test_win_main;
+  launch.command_line = "-x file";
   ProgramRun::steps.clear();
   ProgramRun::fail_b = false;
-  EXPECT_EQ(win::run_program(spec), -1);
+  EXPECT_EQ(win::run_program(launch), -1);
   EXPECT_EQ(ProgramRun::steps,
             (Lines{"start a", "start b", "start c", "winmain", "exit b", "exit a"}));
   ASSERT_GE(value(ProgramRun::instance), 32u);
@@ -364,23 +375,23 @@ TEST_F(ModuleTest, ProgramRunsStartupsWinMainAndExitsInOrder) {
   // A failed start-up: no WinMain, only the exits whose start-ups ran.
   ProgramRun::steps.clear();
   ProgramRun::fail_b = true;
-  EXPECT_EQ(win::run_program(spec), 1);
+  EXPECT_EQ(win::run_program(launch), 1);
   EXPECT_EQ(ProgramRun::steps, (Lines{"start a", "start b", "exit a"}));
 }
 
 TEST_F(ModuleTest, ASecondInstanceSeesTheFirst) {
-  win::ProgramSpec spec;
-  spec.linux_path = (m_root / "C/VOK/VOK.EXE").string();
-  spec.win_main = test_win_main;
+  win::ProgramLaunch launch;
+  launch.linux_path = (m_root / "C/VOK/VOK.EXE").string();
+  launch.win_main = test_win_main;
   {
     auto planted = win::plant_previous_instance("Vok", vok_make_handle<HINSTANCE>(4660));
     ASSERT_TRUE(planted.is_ok());
     EXPECT_FALSE(win::plant_previous_instance("VOK", vok_make_handle<HINSTANCE>(40)).is_ok());
-    EXPECT_EQ(win::run_program(spec), -1);
+    EXPECT_EQ(win::run_program(launch), -1);
     EXPECT_EQ(vok_handle_value(ProgramRun::prev), 4660);
   }
   // The planted instance has ended.
-  EXPECT_EQ(win::run_program(spec), -1);
+  EXPECT_EQ(win::run_program(launch), -1);
   EXPECT_EQ(ProgramRun::prev, nullptr);
 }
 
@@ -402,11 +413,12 @@ TEST_F(ModuleTest, ProgramEntryReturnsWinMainsResultAsAByte) {
   std::string env = "VOK_MACHINE= TMPDIR=" + m_root.string() + " ";
   int status = 0;
   EXPECT_EQ(run(env + exe + " -2 x", &status),
-            "start a\nstart b\nwinmain PROGTEST.EXE prev=0 cmd=[-2 x] show=1\nexit c\nexit b\nexit a\n");
+            "start a 43\nstart b\nwinmain PROGTEST.EXE Progtest prev=0 cmd=[-2 x] show=1 MODTEST=1\n"
+            "exit c\nexit b\nexit a\n");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 254);
 
-  EXPECT_EQ(run(env + "PROGTEST_FAIL=1 " + exe, &status), "start a\nstart b\nexit a\n");
+  EXPECT_EQ(run(env + "PROGTEST_FAIL=1 " + exe, &status), "start a 43\nstart b\nexit a\n");
   EXPECT_EQ(WEXITSTATUS(status), 1);
 
   // The default machine's run directory is under TMPDIR: plant the first instance there.

@@ -36,6 +36,7 @@ TEST_F(PathTest, MapsDosPathsToLinuxPaths) {
       {"C:\\VOK\\DB\\USR_DB.DBD", 0, "C:\\VOK\\DB\\USR_DB.DBD", "C/VOK/DB/usr_db.dbd", true},
       {"c:/Vok/db/Usr_Db.dbd", 0, "C:\\VOK\\DB\\USR_DB.DBD", "C/VOK/DB/usr_db.dbd", true},
       {"C:\\vok\\DB", 0, "C:\\VOK\\DB", "C/vok/DB", false},  // exact "vok" wins over "VOK"
+      {"DB.\\usr_db.dbd.", 0, "C:\\VOK\\DB\\USR_DB.DBD", "C/VOK/DB/usr_db.dbd", true},
       {"DB\\usr_db.dbd", 0, "C:\\VOK\\DB\\USR_DB.DBD", "C/VOK/DB/usr_db.dbd", true},
       {"..\\..\\..\\VOK\\.\\DB", 0, "C:\\VOK\\DB", "C/VOK/DB", true},
       {"\\VOK\\DB\\..\\README.txt", 0, "C:\\VOK\\README.TXT", "C/VOK/Readme.TXT", true},
@@ -133,6 +134,8 @@ TEST_F(PathTest, LinuxPathsBackToDosPaths) {
   EXPECT_EQ(to_dos_path(at("D/SUB")), "D:\\SUB");
   EXPECT_EQ(to_dos_path(at("outside/x")), "");
   EXPECT_EQ(to_dos_path(at("Cx")), "");  // a sibling sharing the root's prefix
+  EXPECT_EQ(to_dos_path(at("C/VOK/../DB")), "C:\\DB");
+  EXPECT_EQ(to_dos_path(at("C/../outside")), "");
   EXPECT_EQ(parse("c:\\a\\..\\..\\b").dos_path(), "C:\\B");
 }
 

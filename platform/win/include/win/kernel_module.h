@@ -68,5 +68,10 @@ typedef struct tagVOKSTARTUP {
 // A program defines its table with
 //   VOK_STARTUP_TABLE = { {"framework", FrameworkStart, FrameworkExit}, ..., {NULL, NULL, NULL} };
 // A program without one has no start-up routines.
-VOK_EXTERN_C const VOKSTARTUP vok_startup_table[] __attribute__((weak));
-#define VOK_STARTUP_TABLE VOK_EXTERN_C const VOKSTARTUP vok_startup_table[]
+#ifdef __cplusplus
+extern "C" const VOKSTARTUP vok_startup_table[] __attribute__((weak));
+#define VOK_STARTUP_TABLE extern "C" const VOKSTARTUP vok_startup_table[]
+#else
+extern const VOKSTARTUP vok_startup_table[] __attribute__((weak));
+#define VOK_STARTUP_TABLE const VOKSTARTUP vok_startup_table[]
+#endif

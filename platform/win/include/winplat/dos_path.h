@@ -6,7 +6,7 @@
 //
 // Forms: "C:\A\B" (absolute), "C:A" (that drive's current directory), "\A" (the current drive's
 // root), "A\B" (the current directory). '\' and '/' both separate; "." is dropped; ".." pops and stops
-// at the root. Each component is looked up exact-case first, else the first entry (in byte order of
+// at the root; trailing dots of a name are dropped ("DISK1." is "DISK1"). Each component is looked up exact-case first, else the first entry (in byte order of
 // the Linux names) equal to it through the Windows 3.1 case map. A Linux name with no CP1252 form
 // cannot be reached. DOS device names (NUL, CON, COM1...) are ordinary names.
 #pragma once

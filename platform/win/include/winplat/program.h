@@ -20,7 +20,7 @@ namespace win {
 
 using WinMainProc = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
 
-struct ProgramSpec {
+struct ProgramLaunch {
   std::string linux_path;               // the program's file; "" = this process's executable
   const VOKSTARTUP* startup = nullptr;  // the start-up table, or nullptr for none
   WinMainProc win_main = nullptr;
@@ -31,8 +31,10 @@ struct ProgramSpec {
 // program image, or an image-less module named after the file), runs the pending LibMain of the
 // modules bound at link time, the start-up routines, WinMain(hInstance, hPrevInstance, command line,
 // SW_SHOWNORMAL), the exit routines that are due in reverse, then the modules' WEP. Returns WinMain's
-// result, or 1 when a bound module's LibMain or a start-up routine failed (WinMain not called).
-int run_program(const ProgramSpec& spec);
+// result, or 1 when a bound module's LibMain or a start-up routine failed (WinMain not called) or
+// WinMain ended by an exception. The program module and the task stay until reset_modules(); the
+// instance lock is released on return.
+int run_program(const ProgramLaunch& launch);
 
 // The process entry's body: the machine, argv[1..] joined by blanks as the command line, then
 // run_program; the result as the process exit code (a byte).

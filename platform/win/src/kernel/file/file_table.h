@@ -1,8 +1,11 @@
 // The open files of the process: DOS handles, the SHARE table of share modes and byte-range locks,
 // and the open failures tests inject. Every file facility (OpenFile, _lopen, streams) opens here.
 //
-// Share modes and locks are seen only between the handles of this process (other Linux processes
-// are not seen). Locks are not enforced on reads and writes of other handles.
+// Known gaps:
+// - share modes and locks are seen only between the handles of this process, never another Linux
+//   process's;
+// - locks are not enforced on the reads and writes of other handles;
+// - the handle table is the process's (one task per process), not one per task.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // DOS find-first / find-next and file attributes.
 //
+// Known gaps: no volume label; the system attribute never appears (Linux has none); hidden comes
+// only from a leading '.' or a link to a directory; entries come in name order, not directory order.
+//
 // A search lists its directory once, at find-first; find-next walks that list. The block's reserved
 // bytes carry a search number; the newest 64 searches are kept, older ones are forgotten (a program
 // that abandons a search leaks nothing).
@@ -119,14 +122,12 @@ unsigned fail(unsigned err) {
 
 }  // namespace
 
-int dos_errno = 0;
-
 unsigned _dos_findfirst(const char* path, unsigned attrib, find_t* find) {
   if (!path || !find) return fail(ERR_PATH_NOT_FOUND);
-  std::string spec(path);
-  size_t cut = spec.find_last_of("\\/:");
-  std::string dir = cut == std::string::npos ? "." : spec.substr(0, cut + 1);
-  std::string pattern = cut == std::string::npos ? spec : spec.substr(cut + 1);
+  std::string wanted(path);
+  size_t cut = wanted.find_last_of("\\/:");
+  std::string dir = cut == std::string::npos ? "." : wanted.substr(0, cut + 1);
+  std::string pattern = cut == std::string::npos ? wanted : wanted.substr(cut + 1);
   if (pattern.empty()) return fail(ERR_NO_MORE_FILES);
   if (dir.back() == ':') dir += '.';
   ParsedPath p = parse(dir);

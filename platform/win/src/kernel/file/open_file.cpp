@@ -7,6 +7,7 @@
 #include "windows.h"
 #include "winplat/log.h"
 #include "winplat/machine.h"
+#include "winplat/program.h"
 
 using namespace win::dos;
 using namespace win::dos::detail;
@@ -15,15 +16,27 @@ namespace {
 
 bool bare_name(const char* name) { return !std::strpbrk(name, "\\/:"); }
 
+// The program's directory: the machine file's, else where the program module lies; "" when unknown.
+std::string program_directory() {
+  if (!win::machine().program_dir.empty()) return win::machine().program_dir;
+  HINSTANCE program = win::program_instance();
+  if (!program) return "";
+  char path[OFS_MAXPATHNAME];
+  int n = GetModuleFileName(program, path, sizeof path);
+  std::string dos(path, n > 0 ? size_t(n) : 0);
+  size_t cut = dos.rfind('\\');
+  return cut == std::string::npos ? std::string() : dos.substr(0, cut);
+}
+
 // A bare name: the current directory, the Windows, system and program directories, in that order.
 // The first place holding it, else its place in the current directory.
 ResolveResult search(const char* name) {
   ResolveResult here = resolve(name);
   if (here.ok() && here.path.exists) return here;
   const win::MachineConfig& m = win::machine();
-  for (const std::string* dir : {&m.windows_dir, &m.system_dir, &m.program_dir}) {
-    if (dir->empty()) continue;
-    std::string full = *dir;
+  for (const std::string& dir : {m.windows_dir, m.system_dir, program_directory()}) {
+    if (dir.empty()) continue;
+    std::string full = dir;
     if (full.back() != '\\') full += '\\';
     ResolveResult r = resolve(full + name);
     if (r.ok() && r.path.exists && !r.path.is_dir) return r;

@@ -5,6 +5,10 @@
 // LibMain at the first load and WEP at the last free, and LoadLibrary's error codes. What differs: a
 // module is an ELF shared object carrying a VokModuleImage; the current directory is never searched;
 // imports are bound by the ELF linker, so a module bound at link time stays loaded for good.
+//
+// Known gaps: a module whose file lies on no drive of the machine reports its bare file name as its
+// path; a module bound to a library freed later goes with it without its WEP; LibMain receives an
+// empty command line and a data segment and heap size of 0.
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
@@ -187,7 +191,7 @@ HINSTANCE load_file(const std::string& name, const dos::ResolvedPath& found) {
   }
   // The same object under another name (a link to a loaded file): that module again.
   if (Registration* r = registration_of(image); r && r->module) {
-    if (Module* m = module_of(r->module)) {
+    if (Module* m = module_of(r->module); m && !m->freeing) {
       dlclose(dl);
       ++m->usage;
       WIN_LOG("module", "load %s %u", m->name.c_str(), r->module);
@@ -235,6 +239,14 @@ HINSTANCE load_file(const std::string& name, const dos::ResolvedPath& found) {
   return vok_make_handle<HINSTANCE>(h);
 }
 
+void call_wep(const Module& m, int type) {
+  try {
+    m.image->wep(type);
+  } catch (...) {
+    WIN_LOG("module", "wep %s threw", m.name.c_str());
+  }
+}
+
 bool has_directory(std::string_view name) {
   return name.find_first_of("\\/:") != std::string_view::npos;
 }
@@ -276,8 +288,8 @@ const VokExport* find_export(const VokModuleImage* image, LPCSTR proc) {
 bool is_hidden(const Module& m, const VokExport* e) {
   for (const HiddenExport& hidden : state().hidden) {
     if (hidden.module != m.name) continue;
-    LPCSTR spec = hidden.name.empty() ? MAKEINTRESOURCE(hidden.ordinal) : hidden.name.c_str();
-    if (find_export(m.image, spec) == e) return true;
+    LPCSTR wanted = hidden.name.empty() ? MAKEINTRESOURCE(hidden.ordinal) : hidden.name.c_str();
+    if (find_export(m.image, wanted) == e) return true;
   }
   return false;
 }
@@ -344,8 +356,12 @@ bool run_lib_main(uint16_t h) {
   if (!m || !m->lib_main_pending) return true;
   m->lib_main_pending = false;
   std::string name = m->name;
-  int r = m->image->lib_main(vok_make_handle<HINSTANCE>(h), 0, 0,
-                             empty_command_line());
+  int r = 0;
+  try {
+    r = m->image->lib_main(vok_make_handle<HINSTANCE>(h), 0, 0, empty_command_line());
+  } catch (...) {
+    WIN_LOG("module", "libmain %s threw", name.c_str());
+  }
   WIN_LOG("module", "libmain %s %d", name.c_str(), r);
   if (r == 0) return false;
   if (module_of(h)) state().load_order.push_back(h);
@@ -390,6 +406,8 @@ HINSTANCE LoadLibrary(LPCSTR lpLibFileName) {
 
   if (auto it = s.injected.find(name); it != s.injected.end()) return fail(name, it->second);
   if (uint16_t h = find_loaded(name)) {
+    // A module bound at link time whose LibMain has not run yet (no process entry) finishes now.
+    if (!run_lib_main(h)) return fail(name, VOK_LOAD_INIT_FAILED);
     ++module_of(h)->usage;
     WIN_LOG("module", "load %s %u", name.c_str(), h);
     return vok_make_handle<HINSTANCE>(h);
@@ -431,7 +449,7 @@ void FreeLibrary(HINSTANCE hLibModule) {
   if (!m->wep_done && m->image->wep) {
     m->wep_done = true;
     WIN_LOG("module", "wep %s %d", name.c_str(), WEP_FREE_DLL);
-    m->image->wep(WEP_FREE_DLL);
+    call_wep(*m, WEP_FREE_DLL);
   }
   std::unique_ptr<Module> gone = remove_module(h);
   WIN_LOG("module", "free %s", name.c_str());
@@ -516,6 +534,20 @@ void hide_export(std::string_view name, LPCSTR name_or_ordinal) {
   state().hidden.push_back(std::move(e));
 }
 
+bool run_pending_lib_mains() {
+  std::vector<uint16_t> bound;
+  state().modules.for_each([&](uint16_t v, const Module& m) {
+    if (m.kind == ModuleKind::Bound && m.lib_main_pending) bound.push_back(v);
+  });
+  for (uint16_t v : bound) {
+    if (!run_lib_main(v)) {
+      WIN_LOG("module", "bound %s failed to initialise", module_name(vok_make_handle<HINSTANCE>(v)).c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 void exit_modules() {
   State& s = state();
   std::vector<uint16_t> order = s.load_order;
@@ -525,7 +557,7 @@ void exit_modules() {
     m->wep_done = true;
     if (!m->image || !m->image->wep) continue;
     WIN_LOG("module", "wep %s %d", m->name.c_str(), WEP_SYSTEM_EXIT);
-    m->image->wep(WEP_SYSTEM_EXIT);
+    call_wep(*m, WEP_SYSTEM_EXIT);
   }
 }
 
@@ -539,7 +571,7 @@ void reset_modules() {
     m->wep_done = true;
     if (m->image && m->image->wep) {
       WIN_LOG("module", "wep %s %d", m->name.c_str(), WEP_SYSTEM_EXIT);
-      m->image->wep(WEP_SYSTEM_EXIT);
+      call_wep(*m, WEP_SYSTEM_EXIT);
     }
   }
   std::vector<void*> handles;

@@ -70,6 +70,17 @@ HINSTANCE claim_instance(const std::string& module, uint16_t instance) {
   return vok_make_handle<HINSTANCE>(uint16_t(value));
 }
 
+// Runs a start-up or exit routine; an exception is its failure.
+template <class F>
+BOOL guarded(const char* name, F&& f) {
+  try {
+    return f();
+  } catch (...) {
+    std::fprintf(stderr, "vok: %s ended by an exception\n", name);
+    return FALSE;
+  }
+}
+
 uint16_t make_program_module(const std::string& linux_path) {
   State& s = state();
   if (s.program) (void)remove_module(s.program);
@@ -104,9 +115,9 @@ uint16_t make_program_module(const std::string& linux_path) {
 
 HINSTANCE program_instance() { return vok_make_handle<HINSTANCE>(state().program); }
 
-int run_program(const ProgramSpec& spec) {
+int run_program(const ProgramLaunch& launch) {
   State& s = state();
-  std::string path = spec.linux_path;
+  std::string path = launch.linux_path;
   if (path.empty()) {
     auto self = env().real_path("/proc/self/exe");
     path = self ? *self : "PROGRAM.EXE";
@@ -122,22 +133,15 @@ int run_program(const ProgramSpec& spec) {
 
   bool ok = true;
   // Modules bound at link time finish loading first, in the order they came.
-  std::vector<uint16_t> bound;
-  s.modules.for_each([&](uint16_t v, const Module& m) {
-    if (m.kind == ModuleKind::Bound && m.lib_main_pending) bound.push_back(v);
-  });
-  for (uint16_t v : bound) {
-    if (!run_lib_main(v)) {
-      std::fprintf(stderr, "vok: %s failed to initialise\n", module_name(vok_make_handle<HINSTANCE>(v)).c_str());
-      ok = false;
-      break;
-    }
+  if (!run_pending_lib_mains()) {
+    std::fprintf(stderr, "vok: a module bound to %s failed to initialise\n", name.c_str());
+    ok = false;
   }
 
   std::vector<const VOKSTARTUP*> started;
-  for (const VOKSTARTUP* e = spec.startup; ok && e && e->name; ++e) {
+  for (const VOKSTARTUP* e = launch.startup; ok && e && e->name; ++e) {
     WIN_LOG("module", "start %s", e->name);
-    if (e->start && !e->start()) {
+    if (e->start && !guarded(e->name, e->start)) {
       WIN_LOG("module", "start %s failed", e->name);
       ok = false;
       break;
@@ -146,14 +150,19 @@ int run_program(const ProgramSpec& spec) {
   }
 
   int result = 1;
-  if (ok && spec.win_main) {
-    std::string cmd = spec.command_line;
-    result = spec.win_main(vok_make_handle<HINSTANCE>(h), prev, cmd.data(), kShowNormal);
+  if (ok && launch.win_main) {
+    std::string cmd = launch.command_line;
+    try {
+      result = launch.win_main(vok_make_handle<HINSTANCE>(h), prev, cmd.data(), kShowNormal);
+    } catch (...) {
+      std::fprintf(stderr, "vok: WinMain ended by an exception\n");
+      result = 1;
+    }
     WIN_LOG("module", "winmain %d", result);
   }
   for (auto it = started.rbegin(); it != started.rend(); ++it) {
     WIN_LOG("module", "exit %s", (*it)->name);
-    if ((*it)->exit) (*it)->exit();
+    if ((*it)->exit) guarded((*it)->name, [&] { (*it)->exit(); return TRUE; });
   }
   exit_modules();
   s.instance_lock.reset();
@@ -162,14 +171,19 @@ int run_program(const ProgramSpec& spec) {
 
 int program_main(int argc, char** argv, const VOKSTARTUP* startup, WinMainProc win_main) {
   (void)machine();
-  ProgramSpec spec;
-  spec.startup = startup;
-  spec.win_main = win_main;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) spec.command_line += ' ';
-    spec.command_line += argv[i];
+  // Integer resource ids and ordinals pass as pointers below 64 KB: nothing real may live there.
+  if (auto text = env().read_file("/proc/sys/vm/mmap_min_addr")) {
+    if (std::strtoul(text->c_str(), nullptr, 10) < 0x10000)
+      WIN_LOG("module", "warning: vm.mmap_min_addr is %s", text->c_str());
   }
-  return uint8_t(run_program(spec));
+  ProgramLaunch launch;
+  launch.startup = startup;
+  launch.win_main = win_main;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) launch.command_line += ' ';
+    launch.command_line += argv[i];
+  }
+  return uint8_t(run_program(launch));
 }
 
 Result<std::unique_ptr<EnvFile>> plant_previous_instance(const std::string& module_name,

@@ -107,6 +107,9 @@ ParsedPath parse(std::string_view path) {
       if (!p.components.empty()) p.components.pop_back();
       continue;
     }
+    // DOS ignores trailing dots of a name: "DISK1." is "DISK1".
+    if (comp.find_first_not_of('.') != std::string_view::npos)
+      while (comp.back() == '.') comp.remove_suffix(1);
     for (char c : comp) {
       if (bad_char(uint8_t(c))) {
         p.dos_error = ERR_PATH_NOT_FOUND;
@@ -179,10 +182,8 @@ std::string to_dos_path(const std::string& linux_path) {
   }
   if (best < 0) return "";
   std::string rest = linux_path.substr(best_len);
-  std::string out;
-  out += char('A' + best);
-  out += ":\\";
-  bool first = true;
+  ParsedPath p;
+  p.drive = best;
   size_t i = 0;
   while (i < rest.size()) {
     while (i < rest.size() && rest[i] == '/') ++i;
@@ -191,12 +192,15 @@ std::string to_dos_path(const std::string& linux_path) {
     if (i == start) break;
     std::string name;
     if (!utf8_to_cp1252(rest.substr(start, i - start), name)) return "";
-    if (name == "." ) continue;
-    if (!first) out += '\\';
-    out += casemap::upper(name);
-    first = false;
+    if (name == ".") continue;
+    if (name == "..") {
+      if (p.components.empty()) return "";  // above the drive's directory
+      p.components.pop_back();
+      continue;
+    }
+    p.components.push_back(std::move(name));
   }
-  return out;
+  return p.dos_path();
 }
 
 int current_drive() { return task().drive; }

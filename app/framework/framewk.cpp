@@ -1,0 +1,4 @@
+#include "framewk.h"
+
+HINSTANCE hInst = 0;
+HINSTANCE hPrevInst = 0;

@@ -1,0 +1,1 @@
+// The program's resources as a module of their own, for the tests.

@@ -1,0 +1,17 @@
+// Resource ids of the main program.
+#define IDR_ININAMES 70
+#define IDR_UNITS 71
+#define IDR_COORDSYS 76
+#define IDR_SHEETNAMES 77
+
+#define IDS_OPENFILEFAILED 39
+#define IDS_DEGREE 355
+#define IDS_MINUTE 356
+#define IDS_SECOND 357
+#define IDS_ANGLEERROR 358
+#define IDS_SYSTEM_BASE 360
+#define IDS_ZONENO 364
+#define IDS_CM 365
+#define IDS_ZONENUMBER 366
+#define IDS_CENTRALMERIDIAN 367
+#define IDS_PROJVALUEERROR 368

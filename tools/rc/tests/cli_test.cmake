@@ -1,0 +1,12 @@
+# Runs vokrc on a bad script: it must fail, name the file and line, and leave no output.
+file(REMOVE ${OUT})
+execute_process(COMMAND ${VOKRC} -o ${OUT} ${SCRIPT} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "vokrc accepted a bad script")
+endif()
+if(NOT err MATCHES "bad\\.rc:5: unterminated string")
+  message(FATAL_ERROR "unexpected message: ${err}")
+endif()
+if(EXISTS ${OUT})
+  message(FATAL_ERROR "vokrc left ${OUT} behind")
+endif()
