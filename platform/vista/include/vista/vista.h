@@ -37,6 +37,9 @@ typedef struct VS_LOCKREQ {
   char kind;
 } VS_LOCKREQ;
 #pragma pack(pop)
+#ifdef __cplusplus
+static_assert(sizeof(VS_LOCKREQ) == 3 && sizeof(VS_TASK) == 18, "stored layouts");
+#endif
 
 // Statuses of the callers' contract.
 #define VS_OK 0

@@ -253,6 +253,7 @@ HDC create_dc(LPCSTR driver, LPCSTR device, const void* init, bool info) {
   }
   uint16_t v = new_dc(info ? DcKind::Info : DcKind::Printer);
   auto* dc = static_cast<DCObj*>(objects().get(v));
+  if (!dc) return nullptr;
   dc->printer_ref = true;
   dc->printer_name = device;
   dc->job = std::make_unique<PrintJob>();
