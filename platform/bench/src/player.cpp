@@ -138,17 +138,25 @@ void Player::update(uint32_t now) {
   }
 }
 
+void Player::sync() {
+  uint32_t now = win::clock::now_ms();
+  if (later(now, m_now)) m_now = now;
+}
+
 bool Player::ready() {
+  sync();
   update(m_now);
   return m_power && !m_tray_open && m_disc && m_motion != Motion::Parked && m_motion != Motion::SpinningUp;
 }
 
 Motion Player::motion() {
+  sync();
   update(m_now);
   return m_motion;
 }
 
 uint32_t Player::frame() {
+  sync();
   update(m_now);
   if (m_motion == Motion::Play || m_motion == Motion::Reverse || m_motion == Motion::Speed ||
       m_motion == Motion::Scan)
@@ -241,6 +249,7 @@ bool Player::step(int direction) {
 void Player::open_tray() { set_tray_open(true); }
 
 StateFields Player::state() {
+  sync();
   update(m_now);
   StateFields s = {
       {"model", m_config.model},
@@ -268,9 +277,12 @@ bool Player::garbled() const { return m_config.line && !(*m_config.line == m_por
 
 void Player::command(const std::string& name) {
   ++m_exchange;
+  m_exchange_bytes = 0;
   note("cmd " + name);
   m_current_command = name;
 }
+
+void Player::describe(const std::string& text) { note("cmd " + text); }
 
 void Player::schedule(std::vector<uint8_t> bytes, uint32_t start) {
   // Faults of this exchange.
@@ -279,14 +291,21 @@ void Player::schedule(std::vector<uint8_t> bytes, uint32_t start) {
     if (!f.command.empty() && f.command != m_current_command) continue;
     switch (f.kind) {
       case FaultKind::Silence: return;
-      case FaultKind::Cut:
-        if (bytes.size() > size_t(f.value)) bytes.resize(size_t(f.value));
+      case FaultKind::Cut: {
+        size_t room = m_exchange_bytes < size_t(f.value) ? size_t(f.value) - m_exchange_bytes : 0;
+        if (bytes.size() > room) bytes.resize(room);
         break;
+      }
       case FaultKind::Slow: start += uint32_t(f.value); break;
-      case FaultKind::Garbage:
-        if (m_protocol->judged_byte() < bytes.size()) bytes[m_protocol->judged_byte()] = 0xFE;
+      case FaultKind::Garbage: {
+        size_t j = m_protocol->judged_byte();
+        if (j >= m_exchange_bytes && j - m_exchange_bytes < bytes.size()) bytes[j - m_exchange_bytes] = 0xFE;
         break;
-      case FaultKind::Chatter: bytes.assign(300, 0xFE); break;
+      }
+      case FaultKind::Chatter:
+        if (m_exchange_bytes) return;
+        bytes.assign(300, 0xFE);
+        break;
       case FaultKind::Refuse: bytes = m_protocol->refusal(f.value); break;
       case FaultKind::Vanish:
         if (!m_vanished) note("vanished");
@@ -295,6 +314,8 @@ void Player::schedule(std::vector<uint8_t> bytes, uint32_t start) {
     }
   }
   if (m_vanished) return;
+  m_exchange_bytes += bytes.size();
+  if (bytes.empty()) return;
   if (garbled())
     for (uint8_t& b : bytes) b ^= 0xA5;
   uint32_t tail = uint32_t(m_tail_us);

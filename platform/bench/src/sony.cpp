@@ -75,6 +75,7 @@ class SonyProtocol : public Protocol {
     }
     m_command = b;
     m_wanted = numbers;
+    p.command(std::string(1, char(b)));
     p.send({kAck});
   }
 
@@ -100,7 +101,7 @@ class SonyProtocol : public Protocol {
       return;
     }
     if (b != kEnter || m_digits.empty() || m_digits == "-") {
-      p.command(std::string("bad number for ") + char(m_command));
+      p.describe(std::string("bad number for ") + char(m_command));
       reset();
       p.send({kNak});
       return;
@@ -132,8 +133,12 @@ class SonyProtocol : public Protocol {
     reset();
     std::string name(1, char(c));
     if (c == 0xEA) name = "EA";
-    for (long long v : n) name += " " + std::to_string(v);
-    p.command(name);
+    if (n.empty()) {
+      p.command(name);
+    } else {
+      for (long long v : n) name += " " + std::to_string(v);
+      p.describe(name);
+    }
     if (!p.powered()) {
       p.send({kNak});
       return;

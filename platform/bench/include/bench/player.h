@@ -120,8 +120,11 @@ class Player : public win::comm::Peer, public VideoSource {
   void send(std::vector<uint8_t> bytes, uint32_t extra_ms = 0);
   // Queues reply bytes to start at an absolute time (a held completion).
   void send_at(std::vector<uint8_t> bytes, uint32_t at_ms);
-  // Marks a decoded command: counts the exchange, logs it.
+  // Marks a decoded command (at its first byte or when whole): counts the exchange, logs it. Faults
+  // select exchanges by this count and name.
   void command(const std::string& name);
+  // Logs the whole text of a command already counted.
+  void describe(const std::string& text);
   bool powered() const { return m_power; }
   bool tray_open() const { return m_tray_open; }
   bool has_disc() const { return m_disc.has_value(); }
@@ -175,6 +178,8 @@ class Player : public win::comm::Peer, public VideoSource {
 
  private:
   void update(uint32_t now);
+  // Brings the player's time up to the clock (it may be ahead within a command's bytes).
+  void sync();
   void note(const std::string& text);
   uint32_t byte_time_us() const;
   bool garbled() const;
@@ -202,6 +207,7 @@ class Player : public win::comm::Peer, public VideoSource {
   std::vector<Fault> m_faults;
   int m_exchange = 0;
   std::string m_current_command;
+  size_t m_exchange_bytes = 0;   // reply bytes of the current exchange so far
   uint32_t m_now = 0;
   win::comm::LineSettings m_port_line;
   std::deque<std::pair<uint32_t, uint8_t>> m_out;
