@@ -2,6 +2,7 @@
 #define IDR_ININAMES 70
 #define IDR_UNITS 71
 #define IDR_COORDSYS 76
+#define IDR_SHEETNAMES 77
 
 #define IDS_OPENFILEFAILED 39
 #define IDS_DEGREE 355

@@ -47,7 +47,7 @@ TEST_F(Keys, CompoundKeysCompareFieldByFieldByType) {
   Spot v{};
   ASSERT_EQ(VsKeyValue(&v, sizeof v, &t, 0), 0);
   EXPECT_EQ(v.layer, 1);
-  EXPECT_EQ(v.lat, -45.25);
+  EXPECT_EQ(double(v.lat), -45.25);
   EXPECT_EQ(VsKeyValue(&v, sizeof v - 1, &t, 0), VS_BADSIZE);
   // After a failed find, previous gives the greatest smaller entry.
   ASSERT_EQ(VsKeyFind(K_SPOT, &probe, sizeof probe, &t, 0), VS_NOTFOUND);

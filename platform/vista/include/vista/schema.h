@@ -38,8 +38,8 @@ struct RecordDesc {
 
 enum class SetOrder : uint8_t {
   Append = 1,  // every connection goes at the end
-  // Types below the threshold are inserted after the last member of a type <= their own and below
-  // the threshold; the others are appended.
+  // Members of a type below the threshold go before the first member of a type at or above it;
+  // the others go after the current member when that is one of them, else at the end.
   Typed = 2,
 };
 

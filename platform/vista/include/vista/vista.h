@@ -6,8 +6,14 @@
 // Every buffer comes with its size in bytes; a call never writes past it and refuses one that is
 // too small for what it must read (VS_BADSIZE).
 //
+// Files: the dictionary <name>.dbd, the data and key files it names, vista.ctb (the collation of
+// text keys), and the engine's own <name>.vlg (journal) and <name>.vlk (held locked while open).
+// Every write is journaled and made durable at the end of its transaction (a write outside one is
+// its own transaction); a crash leaves each transaction whole or absent.
+//
 // Known gaps: shared mode "s" shares a database between the tasks of one process only (another
-// process is kept out as in "x"); calls 121, 122, 131, 132 and 135 are accepted and otherwise ignored.
+// process is kept out as in "x"); calls 121, 122, 131, 132 and 135 are accepted and otherwise
+// ignored; a transaction over several databases commits each of them in turn, not all at once.
 #pragma once
 
 #include <stdint.h>
@@ -31,6 +37,9 @@ typedef struct VS_LOCKREQ {
   char kind;
 } VS_LOCKREQ;
 #pragma pack(pop)
+#ifdef __cplusplus
+static_assert(sizeof(VS_LOCKREQ) == 3 && sizeof(VS_TASK) == 18, "stored layouts");
+#endif
 
 // Statuses of the callers' contract.
 #define VS_OK 0
@@ -71,7 +80,8 @@ typedef struct VS_LOCKREQ {
 
 // Task and database.
 VISTA_API int16_t VsTaskOpen(VS_TASK* task);                                  // 1
-VISTA_API int16_t VsTaskClose(VS_TASK* task);                                 // 2: VS_TASKBUSY while a database is open
+// 2: aborts an open transaction and closes the task's databases first; frees its identifier.
+VISTA_API int16_t VsTaskClose(VS_TASK* task);                                 // 2
 VISTA_API int16_t VsTaskName(const char* name, VS_TASK* task);                // 131
 VISTA_API int16_t VsTaskOptions(uint16_t options, VS_TASK* task);             // 132
 // 128: VS_INUSE when another live task, of this or another process, holds the identifier.

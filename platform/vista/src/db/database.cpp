@@ -76,6 +76,7 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
   db->keys.clear();
   for (const Key& k : d.keys) db->keys.emplace_back(KeyLess{&k, &db->coll});
   db->key_dirty.assign(d.files.size(), false);
+  db->key_gen.assign(d.keys.size(), 1);
   for (size_t f = 0; f < d.files.size(); ++f) {
     std::string path = paths.data_dir + "/" + d.files[f].name;
     if (auto it = paths.mapped.find(int(f)); it != paths.mapped.end()) path = it->second;
@@ -92,8 +93,10 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
 
   // Replay what the journal holds of committed transactions.
   if (win::Status s = db->journal.open(paths.log_dir + "/" + d.name + ".vlg"); !s) return s;
-  auto recs = db->journal.committed();
+  uint32_t max_txn = 0;
+  auto recs = db->journal.committed(&max_txn);
   if (!recs) return recs.status();
+  db->next_txn = max_txn + 1;
   for (const JournalRecord& r : *recs) {
     if (r.kind == JournalKind::Data) {
       if (r.file >= d.files.size() || d.files[r.file].kind != FileKind::Data)
@@ -157,6 +160,12 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
       }
       (void)stored;
       for (size_t s = 0; s < d.sets.size(); ++s) {
+        if (rt->owner_ptr[s] >= 0) {
+          const uint8_t* o = slot + rt->owner_ptr[s];
+          uint32_t first = get_u32(o), last = get_u32(o + 4);
+          if ((first && !db->record(first)) || (last && !db->record(last)) || (!first != !last))
+            return win::Status(win::Error::Corrupt, "broken set head");
+        }
         if (rt->member_ptr[s] < 0) continue;
         const uint8_t* m = slot + rt->member_ptr[s];
         uint32_t owner = get_u32(m), prev = get_u32(m + 4), next = get_u32(m + 8);
@@ -166,10 +175,19 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
       }
     }
   }
+  for (size_t s = 0; s < d.sets.size(); ++s) {
+    if (d.sets[s].system_slot < 0) continue;
+    const uint8_t* h = db->owner_ptrs(kSystemAddr, s);
+    uint32_t first = get_u32(h), last = get_u32(h + 4);
+    if ((first && !db->record(first)) || (last && !db->record(last)) || (!first != !last))
+      return win::Status(win::Error::Corrupt, "broken system set");
+  }
+  // A checkpoint that fails (a full disk) leaves the journal to a later one: the database is
+  // whole in memory and on disk either way.
   if (!recs->empty()) {
-    if (win::Status s = db->checkpoint(); !s) return s;
+    if (win::Status s = db->checkpoint(); !s) WIN_LOG("vista", "checkpoint at open: %s", s.to_string().c_str());
   } else if (db->journal.size() != 0) {
-    if (win::Status s = db->journal.reset(); !s) return s;
+    if (win::Status s = db->journal.reset(); !s) WIN_LOG("vista", "journal reset: %s", s.to_string().c_str());
   }
   return db;
 }
@@ -307,10 +325,12 @@ uint32_t Mutation::new_slot(uint8_t file) {
 void Mutation::key_add(int k, KeyEntry e) {
   m_undo.push_back(Undo{Undo::KeyAdded, 0, 0, {}, k, e});
   m_db.keys[size_t(k)].insert(std::move(e));
+  ++m_db.key_gen[size_t(k)];
 }
 
 void Mutation::key_del(int k, const KeyEntry& e) {
   if (m_db.keys[size_t(k)].erase(e) == 0) return;
+  ++m_db.key_gen[size_t(k)];
   m_undo.push_back(Undo{Undo::KeyDeleted, 0, 0, {}, k, e});
 }
 
@@ -329,10 +349,12 @@ void apply_undo(Database& db, std::vector<Undo>& undo) {
         db.data[it->file].mark_dirty(0);
         break;
       case Undo::KeyAdded:
+        ++db.key_gen[size_t(it->key)];
         db.keys[size_t(it->key)].erase(it->entry);
         db.key_dirty[db.dict.keys[size_t(it->key)].file] = true;
         break;
       case Undo::KeyDeleted:
+        ++db.key_gen[size_t(it->key)];
         db.keys[size_t(it->key)].insert(it->entry);
         db.key_dirty[db.dict.keys[size_t(it->key)].file] = true;
         break;
@@ -372,8 +394,7 @@ int16_t Mutation::finish() {
       m_db.key_dirty[k.file] = true;
     }
   }
-  win::Status s = m_db.journal.append(buf);
-  if (s && own_txn) s = m_db.journal.commit(txn);
+  win::Status s = own_txn ? m_db.journal.commit(txn, buf) : m_db.journal.append(buf);
   if (!s) {
     WIN_LOG("vista", "write failed: %s", s.to_string().c_str());
     apply_undo(m_db, m_undo);

@@ -40,6 +40,9 @@ struct SetCur {
 struct KeyPos {
   enum State : uint8_t { None, Entry, Between } state = None;
   KeyEntry at;  // the entry reached, or the value searched (address 0)
+  // The entry's place in the tree, good while the tree's generation is unchanged.
+  KeyTree::const_iterator it{};
+  uint64_t gen = 0;
 };
 
 struct Currency {
@@ -116,6 +119,7 @@ class Database {
   std::vector<DataFile> data;  // by file number; key files have an empty entry
   std::vector<std::string> file_paths;
   std::vector<KeyTree> keys;   // by key index
+  std::vector<uint64_t> key_gen;  // by key index: counts the changes of each tree
   std::vector<bool> key_dirty;  // by file number
   Journal journal;
   std::unique_ptr<win::EnvFile> lock_file;

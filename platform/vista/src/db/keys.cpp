@@ -15,6 +15,8 @@ int16_t reach(Opener& op, int k, KeyTree::const_iterator it) {
   KeyPos& p = op.cur.keys[size_t(k)];
   p.state = KeyPos::Entry;
   p.at = *it;
+  p.it = it;
+  p.gen = op.db->key_gen[size_t(k)];
   op.cur.cur = it->addr;
   op.cur.last_key = k;
   return VS_OK;
@@ -51,6 +53,8 @@ int16_t key_move(Opener& op, uint16_t key, int how) {
   const KeyPos& p = op.cur.keys[size_t(k)];
   if (p.state == KeyPos::None && how == 1) how = 0;
   if (p.state == KeyPos::None && how == -1) how = 2;
+  // An entry reached since the tree last changed is stepped from in place.
+  const bool fresh = p.state == KeyPos::Entry && p.gen == db.key_gen[size_t(k)];
   KeyTree::const_iterator it;
   switch (how) {
     case 0:
@@ -61,10 +65,10 @@ int16_t key_move(Opener& op, uint16_t key, int how) {
       it = std::prev(t.end());
       break;
     case 1:
-      it = t.upper_bound(p.at);
+      it = fresh ? std::next(p.it) : t.upper_bound(p.at);
       break;
     default:
-      it = t.lower_bound(p.at);
+      it = fresh ? p.it : t.lower_bound(p.at);
       if (it == t.begin()) return VS_NOTFOUND;
       --it;
       break;
