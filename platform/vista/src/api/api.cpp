@@ -31,12 +31,16 @@ std::map<int, Injection>& injections() {
   return m;
 }
 
+bool g_injecting = false;  // any injection waiting
+
 // True (with the status) when an injection for this call is due.
 bool injected(int ord, int16_t* status) {
+  if (!g_injecting) return false;
   auto it = injections().find(ord);
   if (it == injections().end() || --it->second.countdown > 0) return false;
   *status = it->second.status;
   injections().erase(it);
+  g_injecting = !injections().empty();
   return true;
 }
 
@@ -488,9 +492,13 @@ namespace vista {
 
 void inject_status(int ordinal, int nth, int16_t status) {
   injections()[ordinal] = Injection{nth < 1 ? 1 : nth, status};
+  g_injecting = true;
 }
 
-void clear_injections() { injections().clear(); }
+void clear_injections() {
+  injections().clear();
+  g_injecting = false;
+}
 
 void reset_vista() {
   clear_injections();
