@@ -1,4 +1,5 @@
 // The screen: window DCs over a fake window host, overlay keying and screenshots.
+#include <cstdlib>
 #include <map>
 
 #include "gdi_fixture.h"
@@ -245,6 +246,36 @@ TEST_F(ScreenTest, ScreenshotOfATestWindow) {
   for (HGDIOBJ o : {(HGDIOBJ)navy, (HGDIOBJ)key, (HGDIOBJ)red, (HGDIOBJ)helv, (HGDIOBJ)sym, (HGDIOBJ)bm})
     DeleteObject(o);
   DeleteObject(hatch);
+}
+
+}  // namespace
+
+namespace {
+
+struct RecordingSink : win::InputSink {
+  std::vector<win::InputEvent> events;
+  void input_event(const win::InputEvent& e) override { events.push_back(e); }
+};
+
+TEST_F(ScreenTest, WindowPresenterRunsOnADisplaylessDriver) {
+  // SDL's dummy video driver stands in for a display: the window path runs without one.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  RecordingSink sink;
+  win::set_input_sink(&sink);
+  EXPECT_FALSE(win::set_presenter_mode(win::PresenterMode::Window, 9).is_ok());
+  win::Status st = win::set_presenter_mode(win::PresenterMode::Window, 2);
+  if (!st.is_ok()) GTEST_SKIP() << st.to_string();
+  EXPECT_EQ(win::presenter_mode(), win::PresenterMode::Window);
+  HDC dc = GetDC(nullptr);
+  PatBlt(dc, 0, 0, 10, 10, WHITENESS);
+  ReleaseDC(nullptr, dc);
+  EXPECT_FALSE(win::present_and_pump());  // presented; no events
+  EXPECT_TRUE(sink.events.empty());
+  EXPECT_EQ(win::take_screen_dirty().right, 0);  // presented
+  EXPECT_TRUE(win::set_presenter_mode(win::PresenterMode::Headless).is_ok());
+  EXPECT_FALSE(win::present_and_pump());
+  win::set_input_sink(nullptr);
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The engine's controls for tests of its callers: injected statuses and the return to power-on.
 // The engine's call log is the log channel "vista": one line per call, "<ordinal> task=<id> db=<n>
-// -> <status>" (task-level calls without db).
+// [item=<record type, set, key or field number>] -> <status>" (task-level calls without db).
 #pragma once
 
 #include <cstdint>

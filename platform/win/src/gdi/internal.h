@@ -246,6 +246,7 @@ void record_text(DCObj& dc, const std::string& s, int x, int y);
 void reset_printing();
 bool printer_exists(const std::string& device);
 Surface* printer_page(DCObj& dc);
+void setup_printer_job(DCObj& dc);  // page size and format from the printer's settings
 int printer_caps(DCObj& dc, int index, bool& handled);
 
 // GetDeviceCaps overrides.
