@@ -13,7 +13,9 @@ namespace {
 
 // Module state, one set for all queries.
 enum { SubtreePending = 1, ModalActive = 2, FromFirst = 4 };
-THugeArray<TSpatialCell> cells;
+// Never destroyed: the global heap may be gone when static objects are; FreeQueryCells frees the
+// block at the program's exit.
+THugeArray<TSpatialCell>& cells = *new THugeArray<TSpatialCell>;
 LONG ownerFilter = 0;
 float queryBox[4];  // lat min, lon min, lat max, lon max
 WORD flags = 0;
@@ -112,6 +114,8 @@ TSpatialCell EnclosingCell(float lat1, float lon1, float lat2, float lon2) {
 void SetOwnerFilter(LONG layer) { ownerFilter = layer; }
 
 THugeArray<TSpatialCell>& QueryCellList() { return cells; }
+
+void FreeQueryCells() { cells.Free(); }
 
 BOOL SearchInterrupted() {
   if (DbUi.inputPending()) return TRUE;

@@ -32,6 +32,8 @@ BOOL CellBoxesOverlap(const float* box);
 
 // The cell list shared by all queries.
 THugeArray<TSpatialCell>& QueryCellList();
+// Frees the cell list (the program's exit).
+void FreeQueryCells();
 
 // The object a query calls back for each feature found; the engine's currency holds the key
 // entry and the record. 0 stops the scan of the current cell.

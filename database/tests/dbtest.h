@@ -16,6 +16,7 @@
 #include "dbconst.h"
 #include "dbschema.h"
 #include "dbui.h"
+#include "spatial.h"
 #include "framewk.h"
 #include "vista/vista.h"
 #include "winplat/env.h"
@@ -49,6 +50,7 @@ class DbTest : public ::testing::Test {
       db->SetDirectory("");
     }
     InternalDb.ResetSearch();
+    FreeQueryCells();
     ResetDbUi();
     FreeLibrary(hInst);
     hInst = 0;
