@@ -1,6 +1,8 @@
 #include <fstream>
+#include <random>
 
 #include "fixture.h"
+#include "winplat/machine.h"
 
 namespace vt {
 namespace {
@@ -96,6 +98,41 @@ TEST_F(Files, DamagedFilesGiveStatusesAtOpen) {
   EXPECT_EQ(open(tk[3]), 0);
 }
 
+TEST_F(Files, RandomDamageNeverGivesAWrongDatabase) {
+  VS_TASK& t = tk[0];
+  ASSERT_EQ(open(t), 0);
+  for (int i = 0; i < 20; ++i) {
+    create_person(t, ("N" + std::to_string(i)).c_str(), int16_t(i));
+    ASSERT_EQ(VsConnect(PEOPLE, &t, 0), 0);
+    create_point(t, i, i, i, uint32_t(i));
+  }
+  const char* files[] = {"tst.dbd", "tst01.dat", "tst02.dat", "tst01.clf", "tst02.clf", "vista.ctb"};
+  close(t);
+  std::mt19937 rng(5);
+  for (int round = 0; round < 150; ++round) {
+    std::string path = dir + "/" + files[rng() % 6];
+    std::string good = slurp(path), bad = good;
+    if (rng() % 3 == 0)
+      bad.resize(rng() % bad.size());
+    else
+      bad[rng() % bad.size()] ^= char(1 + rng() % 255);
+    spit(path, bad);
+    VS_TASK& u = tk[1];
+    int16_t s = open(u);
+    SCOPED_TRACE(path + " round " + std::to_string(round));
+    if (s == 0) {
+      // Only a change the files cannot tell from a good one may open; the data must still be whole.
+      int n = 0;
+      for (int16_t r = VsKeyFirst(K_NAME, &u, 0); r == 0; r = VsKeyNext(K_NAME, &u, 0)) ++n;
+      EXPECT_EQ(n, 20);
+    } else {
+      EXPECT_TRUE(s == VS_CORRUPT || s == VS_MISMATCH || s == VS_NOFILE) << s;
+    }
+    close(u);
+    spit(path, good);
+  }
+}
+
 TEST_F(Files, ExclusiveOpenKeepsOtherProcessesOut) {
   VS_TASK& t = tk[0];
   ASSERT_EQ(open(t, "x"), 0);
@@ -144,6 +181,23 @@ TEST_F(Files, MappedFileNumbersOpenElsewhere) {
   ASSERT_EQ(VsMapFile("tst", 1, (dir + "/moved.dat").c_str(), &u), 0);
   ASSERT_EQ(VsOpen("tst", "x", &u), 0);
   ASSERT_EQ(VsRecFirst(POINT, &u, 0), 0);
+}
+
+TEST_F(Files, DosPathsGoThroughTheDrives) {
+  std::string sub = dir + "/Data";
+  std::filesystem::create_directory(sub);
+  ASSERT_TRUE(vista::create_database(sub, test_schema()));
+  win::reset_machine();
+  win::machine_mut().drives['C' - 'A'].root = dir;
+  VS_TASK& t = tk[0];
+  ASSERT_EQ(VsTaskOpen(&t), 0);
+  tasks.push_back(&t);
+  ASSERT_EQ(VsDictDir("C:\\DATA\\", &t), 0);
+  EXPECT_EQ(VsOpen("TST", "x", &t), 0);
+  ASSERT_EQ(VsCloseDb(&t, 0), 0);
+  EXPECT_EQ(VsOpen("C:\\data\\tst", "o", &t), 0);
+  close(t);
+  win::reset_machine();
 }
 
 }  // namespace

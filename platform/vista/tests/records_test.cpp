@@ -1,4 +1,6 @@
 #include "fixture.h"
+#include "vista/control.h"
+#include "winplat/log.h"
 
 namespace vt {
 namespace {
@@ -71,7 +73,7 @@ TEST_F(Records, FieldsGroupsAndBufferSizes) {
   ASSERT_EQ(VsFieldWrite(F_POS, moved, sizeof moved, &t, 0), 0);
   Point p{};
   ASSERT_EQ(VsRecRead(&p, sizeof p, &t, 0), 0);
-  EXPECT_EQ(p.lat, 46.0);
+  EXPECT_EQ(double(p.lat), 46.0);
   EXPECT_EQ(p.code, 99u);
 
   // Too small buffers are refused and nothing is written past them.
@@ -140,6 +142,31 @@ TEST_F(Records, LockBitIsStoredClear) {
   create_person(t, "A");
   EXPECT_EQ(VsLockBitTest(&t, 0), 0);
   EXPECT_EQ(VsLockBitClear(&t, 0), 0);
+}
+
+TEST_F(Records, InjectedStatusesAndTheCallLog) {
+  VS_TASK& t = tk[0];
+  ASSERT_EQ(open(t), 0);
+  win::log::enable("vista");
+  vista::inject_status(39, 2, VS_DISKFULL);
+  create_person(t, "A");
+  Person p = person("B");
+  EXPECT_EQ(VsRecCreate(PERSON, &p, sizeof p, &t, 0), VS_DISKFULL);  // nothing done
+  EXPECT_EQ(VsRecCreate(PERSON, &p, sizeof p, &t, 0), 0);            // once only
+  ASSERT_EQ(VsRecFirst(PERSON, &t, 0), 0);
+  ASSERT_EQ(VsRecNext(PERSON, &t, 0), 0);
+  EXPECT_EQ(cur_name(t), "B");
+  auto lines = win::log::lines("vista");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.rfind("39 ", 0) == 0 && l.find("-> -900") != l.npos; }),
+            lines.end());
+  win::log::reset();
+  // Power-on state closes every task: its area is no longer valid.
+  vista::reset_vista();
+  tasks.clear();
+  EXPECT_EQ(VsRecFirst(PERSON, &t, 0), VS_BADTASK);
+  ASSERT_EQ(open(tk[1]), 0);  // and the database is free again
 }
 
 }  // namespace

@@ -101,6 +101,13 @@ TEST_F(Sets, InformationSetsKeepLinksBeforeNotes) {
   add_link(2);
   add_note("three");
   EXPECT_EQ(members(t, INFO), "L1,L2,one,two,three,");
+  // A note goes after the current note, so text chunks can be inserted in order.
+  ASSERT_EQ(VsMemberFirst(INFO, &t, 0), 0);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(VsMemberNext(INFO, &t, 0), 0);
+  add_note("one-b");
+  add_note("one-c");
+  add_link(3);
+  EXPECT_EQ(members(t, INFO), "L1,L2,L3,one,one-b,one-c,two,three,");
 }
 
 TEST_F(Sets, DisconnectAndDeleteKeepTheWalkGoing) {

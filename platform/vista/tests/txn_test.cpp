@@ -81,10 +81,54 @@ TEST_F(Transactions, FullDiskAnswers900AndChangesNothing) {
   fault.space_left_bytes = -1;
   ASSERT_EQ(VsTxEnd(&t), 0);
   EXPECT_EQ(by_key(t), "A,C,");
+  // A commit that meets a full disk leaves the transaction open, to be aborted.
+  ASSERT_EQ(VsTxBegin("004", &t), 0);
+  create_person(t, "D");
+  fault.space_left_bytes = 0;
+  EXPECT_EQ(VsTxEnd(&t), VS_DISKFULL);
+  fault.space_left_bytes = -1;
+  ASSERT_EQ(VsTxAbort(&t), 0);
+  EXPECT_EQ(by_key(t), "A,C,");
   close(t);
   win::set_env(nullptr);
   ASSERT_EQ(open(tk[1]), 0);
   EXPECT_EQ(by_key(tk[1]), "A,C,");
+}
+
+TEST_F(Transactions, ReopenOnAFullDiskKeepsTheJournal) {
+  {
+    // A writer that dies before its checkpoint leaves its commits in the journal.
+    win::FaultEnv fault(win::posix_env());
+    win::set_env(&fault);
+    ASSERT_EQ(open(tk[0]), 0);
+    create_person(tk[0], "A");
+    create_person(tk[0], "B");
+    for (int16_t age = 1; age <= 3; ++age) ASSERT_EQ(VsFieldWrite(F_AGE, &age, sizeof age, &tk[0], 0), 0);
+    fault.crash_after_writes = 0;
+    EXPECT_EQ(VsTaskClose(&tk[0]), VS_IOERROR);
+    std::erase(tasks, &tk[0]);
+    win::set_env(nullptr);
+  }
+  win::FaultEnv full(win::posix_env());
+  full.space_left_bytes = 0;
+  win::set_env(&full);
+  ASSERT_EQ(open(tk[1]), 0);  // its checkpoint fails, the journal stays
+  Person p = person("C");
+  EXPECT_EQ(VsRecCreate(PERSON, &p, sizeof p, &tk[1], 0), VS_DISKFULL);
+  full.space_left_bytes = -1;
+  create_person(tk[1], "D");  // goes after the journal's commits, not over them
+  // A transaction cut short by a crash must not pass for one of the journal's older commits.
+  ASSERT_EQ(VsTxBegin("005", &tk[1]), 0);
+  create_person(tk[1], "E");
+  full.crash_after_writes = 0;
+  (void)VsTaskClose(&tk[1]);
+  std::erase(tasks, &tk[1]);
+  win::set_env(nullptr);
+  ASSERT_EQ(open(tk[2]), 0);
+  std::string names;
+  for (int16_t s = VsRecFirst(PERSON, &tk[2], 0); s == 0; s = VsRecNext(PERSON, &tk[2], 0))
+    names += cur_name(tk[2]);
+  EXPECT_EQ(names, "ABD");
 }
 
 // The workload of the crash tests: transaction i creates person "Pi" with a point connected to
@@ -174,6 +218,33 @@ TEST_F(Transactions, CrashAtEveryWriteLeavesWholeTransactions) {
     int n = check_consistent(r);
     EXPECT_GE(n, 3);
     close(r);
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(Transactions, FailedWritesAreUndoneAndTheDatabaseGoesOn) {
+  // One failed write at the kth place; the writer aborts, then carries on without faults.
+  for (int k = 1; k < 22; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " fails");
+    ASSERT_TRUE(vista::create_database(dir, test_schema()));
+    win::FaultEnv fault(win::posix_env());
+    win::set_env(&fault);
+    VS_TASK& t = tk[0];
+    ASSERT_EQ(open(t), 0);
+    ASSERT_EQ(run_workload(t, 0, 2), 0);
+    fault.fail_write_at = k;
+    int16_t s = run_workload(t, 2, 6);
+    EXPECT_TRUE(s == 0 || s == VS_IOERROR) << s;
+    fault.fail_write_at = 0;
+    int n = check_consistent(t);
+    EXPECT_EQ(n < 6, s != 0);
+    ASSERT_EQ(run_workload(t, n, n + 2), 0);
+    EXPECT_EQ(check_consistent(t), n + 2);
+    close(t);
+    win::set_env(nullptr);
+    ASSERT_EQ(open(tk[1]), 0);
+    EXPECT_EQ(check_consistent(tk[1]), n + 2);
+    close(tk[1]);
     if (HasFailure()) break;
   }
 }

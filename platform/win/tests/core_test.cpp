@@ -110,3 +110,22 @@ TEST(CaseMap, AllBytesFollowTheAnsiRule) {
 }
 
 }  // namespace
+
+#include "winplat/kernel_reset.h"
+#include "winplat/memory.h"
+
+namespace {
+
+TEST(KernelReset, StartsHandleValuesAgain) {
+  win::reset_kernel();
+  HGLOBAL first = GlobalAlloc(GMEM_MOVEABLE, 16);
+  ATOM atom = GlobalAddAtom("reset-probe");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(atom, 0);
+  win::reset_kernel();
+  EXPECT_EQ(GlobalFindAtom("reset-probe"), 0);
+  EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 16), first);  // the same value again: deterministic
+  win::reset_kernel();
+}
+
+}  // namespace

@@ -500,4 +500,69 @@ TEST_F(GdiTest, EightBitColoursGoToTheNearestStaticColour) {
   }
 }
 
+TEST_F(GdiTest, RegionPainting) {
+  HDC dc = memory_dc(20, 20, false, 255);
+  HRGN a = CreateRectRgn(2, 2, 8, 8), b = CreateRectRgn(6, 6, 12, 12);
+  CombineRgn(a, a, b, RGN_OR);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  EXPECT_TRUE(FillRgn(dc, a, red));
+  EXPECT_EQ(surface(dc).count({0, 0, 20, 20}, 249), 36 + 36 - 4);
+  const auto filled = pixels(dc);
+  EXPECT_TRUE(InvertRgn(dc, a));
+  EXPECT_EQ(surface(dc).count({0, 0, 20, 20}, 6), 68);  // red 249 inverts to teal 6
+  InvertRgn(dc, a);
+  EXPECT_EQ(pixels(dc), filled);
+  // A 1 x 1 frame of a rectangle region is FrameRect's.
+  HDC other = memory_dc(20, 20, false, 255);
+  surface(dc).fill(255);
+  SetRectRgn(b, 3, 4, 15, 13);
+  EXPECT_TRUE(FrameRgn(dc, b, red, 1, 1));
+  RECT rc{3, 4, 15, 13};
+  FrameRect(other, &rc, red);
+  EXPECT_EQ(pixels(dc), pixels(other));
+  SelectObject(dc, red);
+  surface(dc).fill(255);
+  EXPECT_TRUE(PaintRgn(dc, b));
+  EXPECT_EQ(surface(dc).count({0, 0, 20, 20}, 249), 12 * 9);
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(a);
+  DeleteObject(b);
+  DeleteObject(red);
+}
+
+TEST_F(GdiTest, InsideFramePenStaysInTheBox) {
+  HDC dc = memory_dc(40, 40, false, 255);
+  for (int style : {PS_SOLID, PS_INSIDEFRAME}) {
+    surface(dc).fill(255);
+    HPEN pen = CreatePen(style, 5, RGB(0, 0, 0));
+    SelectObject(dc, pen);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, 10, 10, 30, 30);
+    Ellipse(dc, 12, 12, 28, 28);
+    long outside = surface(dc).count({0, 0, 40, 40}, 0) - surface(dc).count({10, 10, 30, 30}, 0);
+    if (style == PS_INSIDEFRAME)
+      EXPECT_EQ(outside, 0);
+    else
+      EXPECT_GT(outside, 0);
+    EXPECT_TRUE(surface(dc).all_equal({13, 10, 27, 11}, 0));  // the top edge is covered either way
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+  }
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+}
+
+TEST_F(GdiTest, BlitsWithinOneSurfaceAndFromOutsideIt) {
+  HDC dc = memory_dc(6, 1);
+  for (int x = 0; x < 6; ++x) surface(dc).set(x, 0, uint32_t(x + 1));
+  BitBlt(dc, 1, 0, 5, 1, dc, 0, 0, SRCCOPY);  // an overlapping copy behaves as memmove
+  EXPECT_EQ(pixels(dc), (std::vector<uint32_t>{1, 1, 2, 3, 4, 5}));
+  BitBlt(dc, 0, 0, 5, 1, dc, 1, 0, SRCCOPY);
+  EXPECT_EQ(pixels(dc), (std::vector<uint32_t>{1, 2, 3, 4, 5, 5}));
+  // Negative extents mirror; source pixels outside the source read 0.
+  StretchBlt(dc, 0, 0, 6, 1, dc, 6, 0, -6, 1, SRCCOPY);  // source columns 6 .. 0, i.e. 5 down to 0
+  EXPECT_EQ(pixels(dc), (std::vector<uint32_t>{5, 5, 4, 3, 2, 1}));
+  BitBlt(dc, 0, 0, 3, 1, dc, 4, 0, SRCCOPY);
+  EXPECT_EQ(pixels(dc), (std::vector<uint32_t>{2, 1, 0, 3, 2, 1}));
+}
+
 }  // namespace

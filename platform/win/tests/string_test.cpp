@@ -47,7 +47,7 @@ TEST(Wsprintf, IntegersAndCharacters) {
       {"%c", 'A' + 0x100, "A"},
       {"%3c|", 'x', "  x|"},
       {"%-3c|", 'x', "x  |"},
-      // %% and unknown types are copied; an unfinished specification ends the text.
+      // %% and unknown types are copied; an unfinished conversion ends the text.
       {"%d%%", 50, "50%"},
       {"%y%d", 5, "y5"},
       {"%5y", 5, "y"},

@@ -24,7 +24,8 @@ struct FieldDesc {
   uint16_t count = 1;          // elements (Char: width in bytes)
   KeyKind key = KeyKind::None;
   uint8_t key_file = 0;        // file number of the key file when key != None
-  // A group field spans this many following data fields (0: not a group).
+  // A group field spans this many following data fields (0: not a group); a key on it compares
+  // them field by field.
   uint16_t group = 0;
   // A compound key: field positions (j) of its components in key order; key must be set.
   std::vector<uint16_t> components;
@@ -38,8 +39,8 @@ struct RecordDesc {
 
 enum class SetOrder : uint8_t {
   Append = 1,  // every connection goes at the end
-  // Types below the threshold are inserted after the last member of a type <= their own and below
-  // the threshold; the others are appended.
+  // Members of a type below the threshold go before the first member of a type at or above it;
+  // the others go after the current member when that is one of them, else at the end.
   Typed = 2,
 };
 

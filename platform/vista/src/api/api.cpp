@@ -6,6 +6,7 @@
 #include "api/paths.h"
 #include "api/task.h"
 #include "db/ops.h"
+#include "vista/control.h"
 #include "vista/vista.h"
 #include "winplat/casemap.h"
 #include "winplat/log.h"
@@ -21,25 +22,53 @@ std::map<std::string, std::weak_ptr<Database>>& open_dbs() {
   return m;
 }
 
+struct Injection {
+  int countdown;
+  int16_t status;
+};
+std::map<int, Injection>& injections() {
+  static std::map<int, Injection> m;
+  return m;
+}
+
+bool g_injecting = false;  // any injection waiting
+
+// True (with the status) when an injection for this call is due.
+bool injected(int ord, int16_t* status) {
+  if (!g_injecting) return false;
+  auto it = injections().find(ord);
+  if (it == injections().end() || --it->second.countdown > 0) return false;
+  *status = it->second.status;
+  injections().erase(it);
+  g_injecting = !injections().empty();
+  return true;
+}
+
 // Runs op on the task's database number db.
 template <class F>
-int16_t with_db(int ord, VS_TASK* area, int16_t db, F op) {
+int16_t with_db(int ord, VS_TASK* area, int16_t db, F op, int arg = -1) {
   Task* t = find_task(area);
   int16_t s;
-  if (!t)
+  if (injected(ord, &s))
+    ;
+  else if (!t)
     s = VS_BADTASK;
   else if (Opener* o = t->db(db))
     s = op(*o);
   else
     s = VS_BADDB;
-  WIN_LOG(kLog, "%d task=%u db=%d -> %d", ord, t ? t->id : 0, db, s);
+  if (arg >= 0)
+    WIN_LOG(kLog, "%d task=%u db=%d item=%d -> %d", ord, t ? t->id : 0, db, arg, s);
+  else
+    WIN_LOG(kLog, "%d task=%u db=%d -> %d", ord, t ? t->id : 0, db, s);
   return s;
 }
 
 template <class F>
 int16_t with_task(int ord, VS_TASK* area, F op) {
   Task* t = find_task(area);
-  int16_t s = t ? op(*t) : VS_BADTASK;
+  int16_t s;
+  if (!injected(ord, &s)) s = t ? op(*t) : VS_BADTASK;
   WIN_LOG(kLog, "%d task=%u -> %d", ord, t ? t->id : 0, s);
   return s;
 }
@@ -274,19 +303,19 @@ VISTA_API int16_t VsMakeAddr(int16_t file, uint32_t slot, uint32_t* addr) {
 }
 
 VISTA_API int16_t VsRecFirst(uint16_t type, VS_TASK* task, int16_t db) {
-  return with_db(77, task, db, [&](Opener& o) { return rec_scan(o, type, 0); });
+  return with_db(77, task, db, [&](Opener& o) { return rec_scan(o, type, 0); }, type);
 }
 VISTA_API int16_t VsRecNext(uint16_t type, VS_TASK* task, int16_t db) {
-  return with_db(35, task, db, [&](Opener& o) { return rec_scan(o, type, 1); });
+  return with_db(35, task, db, [&](Opener& o) { return rec_scan(o, type, 1); }, type);
 }
 VISTA_API int16_t VsRecLast(uint16_t type, VS_TASK* task, int16_t db) {
-  return with_db(78, task, db, [&](Opener& o) { return rec_scan(o, type, -1); });
+  return with_db(78, task, db, [&](Opener& o) { return rec_scan(o, type, -1); }, type);
 }
 VISTA_API int16_t VsRecCreate(uint16_t type, const void* rec, uint16_t size, VS_TASK* task, int16_t db) {
-  return with_db(39, task, db, [&](Opener& o) -> int16_t { return rec ? rec_create(o, type, rec, size) : VS_BADARG; });
+  return with_db(39, task, db, [&](Opener& o) -> int16_t { return rec ? rec_create(o, type, rec, size) : VS_BADARG; }, type);
 }
 VISTA_API int16_t VsRecCreateEmpty(uint16_t type, VS_TASK* task, int16_t db) {
-  return with_db(67, task, db, [&](Opener& o) { return rec_create(o, type, nullptr, 0); });
+  return with_db(67, task, db, [&](Opener& o) { return rec_create(o, type, nullptr, 0); }, type);
 }
 VISTA_API int16_t VsRecRead(void* buf, uint16_t size, VS_TASK* task, int16_t db) {
   return with_db(82, task, db, [&](Opener& o) { return rec_read(o, buf, size); });
@@ -295,10 +324,10 @@ VISTA_API int16_t VsRecWrite(const void* rec, uint16_t size, VS_TASK* task, int1
   return with_db(85, task, db, [&](Opener& o) { return rec_write(o, rec, size); });
 }
 VISTA_API int16_t VsFieldRead(uint16_t field, void* buf, uint16_t size, VS_TASK* task, int16_t db) {
-  return with_db(10, task, db, [&](Opener& o) { return field_read(o, field, buf, size); });
+  return with_db(10, task, db, [&](Opener& o) { return field_read(o, field, buf, size); }, field);
 }
 VISTA_API int16_t VsFieldWrite(uint16_t field, const void* val, uint16_t size, VS_TASK* task, int16_t db) {
-  return with_db(14, task, db, [&](Opener& o) { return field_write(o, field, val, size); });
+  return with_db(14, task, db, [&](Opener& o) { return field_write(o, field, val, size); }, field);
 }
 VISTA_API int16_t VsRecDelete(VS_TASK* task, int16_t db) {
   return with_db(33, task, db, [&](Opener& o) { return rec_delete(o, false); });
@@ -320,105 +349,105 @@ VISTA_API int16_t VsLockBitClear(VS_TASK* task, int16_t db) {
 }
 
 VISTA_API int16_t VsKeyFind(uint16_t key, const void* value, uint16_t size, VS_TASK* task, int16_t db) {
-  return with_db(56, task, db, [&](Opener& o) { return key_find(o, key, value, size); });
+  return with_db(56, task, db, [&](Opener& o) { return key_find(o, key, value, size); }, key);
 }
 VISTA_API int16_t VsKeyFirst(uint16_t key, VS_TASK* task, int16_t db) {
-  return with_db(58, task, db, [&](Opener& o) { return key_move(o, key, 0); });
+  return with_db(58, task, db, [&](Opener& o) { return key_move(o, key, 0); }, key);
 }
 VISTA_API int16_t VsKeyNext(uint16_t key, VS_TASK* task, int16_t db) {
-  return with_db(62, task, db, [&](Opener& o) { return key_move(o, key, 1); });
+  return with_db(62, task, db, [&](Opener& o) { return key_move(o, key, 1); }, key);
 }
 VISTA_API int16_t VsKeyPrev(uint16_t key, VS_TASK* task, int16_t db) {
-  return with_db(63, task, db, [&](Opener& o) { return key_move(o, key, -1); });
+  return with_db(63, task, db, [&](Opener& o) { return key_move(o, key, -1); }, key);
 }
 VISTA_API int16_t VsKeyLast(uint16_t key, VS_TASK* task, int16_t db) {
-  return with_db(59, task, db, [&](Opener& o) { return key_move(o, key, 2); });
+  return with_db(59, task, db, [&](Opener& o) { return key_move(o, key, 2); }, key);
 }
 VISTA_API int16_t VsKeyValue(void* buf, uint16_t size, VS_TASK* task, int16_t db) {
   return with_db(64, task, db, [&](Opener& o) { return key_value(o, buf, size); });
 }
 VISTA_API int16_t VsKeyStore(uint16_t key, VS_TASK* task, int16_t db) {
-  return with_db(65, task, db, [&](Opener& o) { return key_store(o, key, true); });
+  return with_db(65, task, db, [&](Opener& o) { return key_store(o, key, true); }, key);
 }
 VISTA_API int16_t VsKeyDelete(uint16_t key, VS_TASK* task, int16_t db) {
-  return with_db(54, task, db, [&](Opener& o) { return key_store(o, key, false); });
+  return with_db(54, task, db, [&](Opener& o) { return key_store(o, key, false); }, key);
 }
 
 VISTA_API int16_t VsConnect(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(6, task, db, [&](Opener& o) { return set_connect(o, set); });
+  return with_db(6, task, db, [&](Opener& o) { return set_connect(o, set); }, set);
 }
 VISTA_API int16_t VsDisconnect(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(38, task, db, [&](Opener& o) { return set_disconnect(o, set); });
+  return with_db(38, task, db, [&](Opener& o) { return set_disconnect(o, set); }, set);
 }
 VISTA_API int16_t VsOwnerFromCur(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(102, task, db, [&](Opener& o) { return set_owner(o, set, nullptr); });
+  return with_db(102, task, db, [&](Opener& o) { return set_owner(o, set, nullptr); }, set);
 }
 VISTA_API int16_t VsOwnerFromAddr(uint16_t set, uint32_t addr, VS_TASK* task, int16_t db) {
-  return with_db(21, task, db, [&](Opener& o) { return set_owner(o, set, &addr); });
+  return with_db(21, task, db, [&](Opener& o) { return set_owner(o, set, &addr); }, set);
 }
 VISTA_API int16_t VsCurFromOwner(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(104, task, db, [&](Opener& o) { return set_owner_to_cur(o, set); });
+  return with_db(104, task, db, [&](Opener& o) { return set_owner_to_cur(o, set); }, set);
 }
 VISTA_API int16_t VsMemberFromCur(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(99, task, db, [&](Opener& o) { return set_member(o, set, true, nullptr); });
+  return with_db(99, task, db, [&](Opener& o) { return set_member(o, set, true, nullptr); }, set);
 }
 VISTA_API int16_t VsMemberFromAddr(uint16_t set, const uint32_t* addr, VS_TASK* task, int16_t db) {
-  return with_db(17, task, db, [&](Opener& o) { return set_member(o, set, false, addr); });
+  return with_db(17, task, db, [&](Opener& o) { return set_member(o, set, false, addr); }, set);
 }
 VISTA_API int16_t VsMemberAddr(uint16_t set, uint32_t* addr, VS_TASK* task, int16_t db) {
-  return with_db(15, task, db, [&](Opener& o) { return set_member_addr(o, set, addr); });
+  return with_db(15, task, db, [&](Opener& o) { return set_member_addr(o, set, addr); }, set);
 }
 VISTA_API int16_t VsMemberFirst(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(41, task, db, [&](Opener& o) { return set_move(o, set, 0); });
+  return with_db(41, task, db, [&](Opener& o) { return set_move(o, set, 0); }, set);
 }
 VISTA_API int16_t VsMemberNext(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(43, task, db, [&](Opener& o) { return set_move(o, set, 1); });
+  return with_db(43, task, db, [&](Opener& o) { return set_move(o, set, 1); }, set);
 }
 VISTA_API int16_t VsMemberPrev(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(44, task, db, [&](Opener& o) { return set_move(o, set, -1); });
+  return with_db(44, task, db, [&](Opener& o) { return set_move(o, set, -1); }, set);
 }
 VISTA_API int16_t VsMemberLast(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(42, task, db, [&](Opener& o) { return set_move(o, set, 2); });
+  return with_db(42, task, db, [&](Opener& o) { return set_move(o, set, 2); }, set);
 }
 VISTA_API int16_t VsFindOwner(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(40, task, db, [&](Opener& o) { return set_find_owner(o, set); });
+  return with_db(40, task, db, [&](Opener& o) { return set_find_owner(o, set); }, set);
 }
 VISTA_API int16_t VsMemberCount(uint16_t set, uint32_t* count, VS_TASK* task, int16_t db) {
-  return with_db(69, task, db, [&](Opener& o) { return set_count(o, set, count); });
+  return with_db(69, task, db, [&](Opener& o) { return set_count(o, set, count); }, set);
 }
 VISTA_API int16_t VsIsMember(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(52, task, db, [&](Opener& o) { return set_is_member(o, set); });
+  return with_db(52, task, db, [&](Opener& o) { return set_is_member(o, set); }, set);
 }
 VISTA_API int16_t VsIsOwner(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(53, task, db, [&](Opener& o) { return set_is_owner(o, set); });
+  return with_db(53, task, db, [&](Opener& o) { return set_is_owner(o, set); }, set);
 }
 
 VISTA_API int16_t VsRecLock(uint16_t type, char kind, VS_TASK* task, int16_t db) {
-  return with_db(79, task, db, [&](Opener& o) { return lock_item(o, LockSpace::Type, type, kind); });
+  return with_db(79, task, db, [&](Opener& o) { return lock_item(o, LockSpace::Type, type, kind); }, type);
 }
 VISTA_API int16_t VsRecLockStatus(uint16_t type, char* kind, VS_TASK* task, int16_t db) {
-  return with_db(80, task, db, [&](Opener& o) { return lock_status(o, LockSpace::Type, type, kind); });
+  return with_db(80, task, db, [&](Opener& o) { return lock_status(o, LockSpace::Type, type, kind); }, type);
 }
 VISTA_API int16_t VsRecFree(uint16_t type, VS_TASK* task, int16_t db) {
-  return with_db(76, task, db, [&](Opener& o) { return lock_free(o, LockSpace::Type, type); });
+  return with_db(76, task, db, [&](Opener& o) { return lock_free(o, LockSpace::Type, type); }, type);
 }
 VISTA_API int16_t VsSetLock(uint16_t set, char kind, VS_TASK* task, int16_t db) {
-  return with_db(95, task, db, [&](Opener& o) { return lock_item(o, LockSpace::Set, set, kind); });
+  return with_db(95, task, db, [&](Opener& o) { return lock_item(o, LockSpace::Set, set, kind); }, set);
 }
 VISTA_API int16_t VsSetLockStatus(uint16_t set, char* kind, VS_TASK* task, int16_t db) {
-  return with_db(96, task, db, [&](Opener& o) { return lock_status(o, LockSpace::Set, set, kind); });
+  return with_db(96, task, db, [&](Opener& o) { return lock_status(o, LockSpace::Set, set, kind); }, set);
 }
 VISTA_API int16_t VsSetFree(uint16_t set, VS_TASK* task, int16_t db) {
-  return with_db(93, task, db, [&](Opener& o) { return lock_free(o, LockSpace::Set, set); });
+  return with_db(93, task, db, [&](Opener& o) { return lock_free(o, LockSpace::Set, set); }, set);
 }
 VISTA_API int16_t VsKeyLock(uint16_t key, char kind, VS_TASK* task, int16_t db) {
-  return with_db(60, task, db, [&](Opener& o) { return lock_item(o, LockSpace::Key, key, kind); });
+  return with_db(60, task, db, [&](Opener& o) { return lock_item(o, LockSpace::Key, key, kind); }, key);
 }
 VISTA_API int16_t VsKeyLockStatus(uint16_t key, char* kind, VS_TASK* task, int16_t db) {
-  return with_db(61, task, db, [&](Opener& o) { return lock_status(o, LockSpace::Key, key, kind); });
+  return with_db(61, task, db, [&](Opener& o) { return lock_status(o, LockSpace::Key, key, kind); }, key);
 }
 VISTA_API int16_t VsKeyFree(uint16_t key, VS_TASK* task, int16_t db) {
-  return with_db(57, task, db, [&](Opener& o) { return lock_free(o, LockSpace::Key, key); });
+  return with_db(57, task, db, [&](Opener& o) { return lock_free(o, LockSpace::Key, key); }, key);
 }
 VISTA_API int16_t VsLockGroup(int16_t count, const VS_LOCKREQ* reqs, VS_TASK* task, int16_t db) {
   return with_db(66, task, db, [&](Opener& o) { return lock_group(o, count, reqs); });
@@ -458,3 +487,27 @@ VISTA_API int16_t VsTxAbort(VS_TASK* task) {
     return abort_tx(t);
   });
 }
+
+namespace vista {
+
+void inject_status(int ordinal, int nth, int16_t status) {
+  injections()[ordinal] = Injection{nth < 1 ? 1 : nth, status};
+  g_injecting = true;
+}
+
+void clear_injections() {
+  injections().clear();
+  g_injecting = false;
+}
+
+void reset_vista() {
+  clear_injections();
+  for (Task* t : all_tasks()) {
+    VS_TASK area{};
+    std::memcpy(area.area, "VSTK", 4);
+    std::memcpy(area.area + 4, &t->id, 4);
+    (void)VsTaskClose(&area);
+  }
+}
+
+}  // namespace vista

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "winplat/casemap.h"
+#include "winplat/dos_path.h"
 #include "winplat/env.h"
 #include "winplat/machine.h"
 
@@ -19,6 +20,11 @@ std::string find_in_dir(const std::string& dir, const std::string& name) {
 }
 
 std::string to_linux_path(const std::string& path) {
+  // DOS paths go through the platform's path service (drives, the task's current directory).
+  if (path.empty() || path[0] != '/') {
+    win::dos::ResolveResult r = win::dos::resolve(path.empty() ? std::string_view(".") : path);
+    if (r.ok()) return r.path.linux_path;
+  }
   std::string p = path;
   for (char& c : p)
     if (c == '\\') c = '/';

@@ -1,6 +1,6 @@
-// Paths the callers give the engine: DOS paths ("C:\VOK\DB", drive letters through the machine
-// file) or Linux paths. Each component is found without regard to case.
-// TODO: a relative DOS path is taken from the process's directory, not the task's current one.
+// Paths the callers give the engine: DOS paths ("C:\VOK\DB", resolved by the platform's path
+// service against the task's drives and current directory) or Linux paths (from "/", for tools and
+// tests). Each component is found without regard to case.
 #pragma once
 
 #include <string>

@@ -93,8 +93,10 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
 
   // Replay what the journal holds of committed transactions.
   if (win::Status s = db->journal.open(paths.log_dir + "/" + d.name + ".vlg"); !s) return s;
-  auto recs = db->journal.committed();
+  uint32_t max_txn = 0;
+  auto recs = db->journal.committed(&max_txn);
   if (!recs) return recs.status();
+  db->next_txn = max_txn + 1;
   for (const JournalRecord& r : *recs) {
     if (r.kind == JournalKind::Data) {
       if (r.file >= d.files.size() || d.files[r.file].kind != FileKind::Data)
@@ -158,6 +160,12 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
       }
       (void)stored;
       for (size_t s = 0; s < d.sets.size(); ++s) {
+        if (rt->owner_ptr[s] >= 0) {
+          const uint8_t* o = slot + rt->owner_ptr[s];
+          uint32_t first = get_u32(o), last = get_u32(o + 4);
+          if ((first && !db->record(first)) || (last && !db->record(last)) || (!first != !last))
+            return win::Status(win::Error::Corrupt, "broken set head");
+        }
         if (rt->member_ptr[s] < 0) continue;
         const uint8_t* m = slot + rt->member_ptr[s];
         uint32_t owner = get_u32(m), prev = get_u32(m + 4), next = get_u32(m + 8);
@@ -167,10 +175,19 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
       }
     }
   }
+  for (size_t s = 0; s < d.sets.size(); ++s) {
+    if (d.sets[s].system_slot < 0) continue;
+    const uint8_t* h = db->owner_ptrs(kSystemAddr, s);
+    uint32_t first = get_u32(h), last = get_u32(h + 4);
+    if ((first && !db->record(first)) || (last && !db->record(last)) || (!first != !last))
+      return win::Status(win::Error::Corrupt, "broken system set");
+  }
+  // A checkpoint that fails (a full disk) leaves the journal to a later one: the database is
+  // whole in memory and on disk either way.
   if (!recs->empty()) {
-    if (win::Status s = db->checkpoint(); !s) return s;
+    if (win::Status s = db->checkpoint(); !s) WIN_LOG("vista", "checkpoint at open: %s", s.to_string().c_str());
   } else if (db->journal.size() != 0) {
-    if (win::Status s = db->journal.reset(); !s) return s;
+    if (win::Status s = db->journal.reset(); !s) WIN_LOG("vista", "journal reset: %s", s.to_string().c_str());
   }
   return db;
 }
@@ -377,8 +394,7 @@ int16_t Mutation::finish() {
       m_db.key_dirty[k.file] = true;
     }
   }
-  win::Status s = m_db.journal.append(buf);
-  if (s && own_txn) s = m_db.journal.commit(txn);
+  win::Status s = own_txn ? m_db.journal.commit(txn, buf) : m_db.journal.append(buf);
   if (!s) {
     WIN_LOG("vista", "write failed: %s", s.to_string().c_str());
     apply_undo(m_db, m_undo);

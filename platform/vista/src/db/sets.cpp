@@ -142,12 +142,16 @@ int16_t set_connect(Opener& op, uint16_t set) {
   if (get_u32(db.member_ptrs(addr, s)) != 0) return VS_ISMEMBER;
   // The member after which it goes (0: at the front).
   uint32_t after = get_u32(owner_of(op, s) + 4);
+  auto type_at = [&](uint32_t m) { return db.type_of(db.record(m))->number; };
   if (st->order == SetOrder::Typed && type < st->typed_threshold) {
     after = 0;
-    for (uint32_t m = get_u32(owner_of(op, s)); m; m = get_u32(db.member_ptrs(m, s) + 8)) {
-      uint16_t mt = db.type_of(db.record(m))->number;
-      if (mt <= type && mt < st->typed_threshold) after = m;
-    }
+    for (uint32_t m = get_u32(owner_of(op, s)); m && type_at(m) < st->typed_threshold;
+         m = get_u32(db.member_ptrs(m, s) + 8))
+      after = m;
+  } else if (st->order == SetOrder::Typed) {
+    uint32_t c = op.cur.sets[s].member;
+    uint8_t* cp = db.member_ptrs(c, s);
+    if (cp && get_u32(cp) == owner && type_at(c) >= st->typed_threshold) after = c;
   }
   Mutation m(op);
   uint8_t* op_ = m.touch_owner(owner, s);

@@ -1,5 +1,7 @@
 #include "journal/journal.h"
 
+#include <algorithm>
+
 #include "util/bytes.h"
 
 namespace vista {
@@ -27,7 +29,8 @@ win::Status Journal::open(const std::string& path) {
   return {};
 }
 
-win::Result<std::vector<JournalRecord>> Journal::committed() {
+win::Result<std::vector<JournalRecord>> Journal::committed(uint32_t* max_txn) {
+  *max_txn = 0;
   std::string img(size_t(m_end), '\0');
   if (m_end > 0) {
     auto n = m_file->read_at(0, img.data(), img.size());
@@ -64,10 +67,16 @@ win::Result<std::vector<JournalRecord>> Journal::committed() {
         break;
     }
     if (!r.ok()) break;
+    *max_txn = std::max(*max_txn, rec.txn);
     rec.bytes.resize(r.left());
     r.bytes(rec.bytes.data(), rec.bytes.size());
     if (rec.kind != JournalKind::Commit) all.push_back(std::move(rec));
     pos += 12 + len;
+  }
+  // What follows the last whole record is a torn write: new records go in its place.
+  if (pos < m_end) {
+    (void)m_file->truncate(pos);
+    m_end = pos;
   }
   std::vector<JournalRecord> out;
   for (JournalRecord& r : all)
@@ -111,11 +120,11 @@ win::Status Journal::append(const std::string& records) {
   return {};
 }
 
-win::Status Journal::commit(uint32_t txn) {
+win::Status Journal::commit(uint32_t txn, const std::string& records) {
   Writer w;
   w.u8(uint8_t(JournalKind::Commit));
   w.u32(txn);
-  std::string buf;
+  std::string buf = records;
   frame(buf, w);
   uint64_t before = m_end;
   if (win::Status s = append(buf); !s) return s;

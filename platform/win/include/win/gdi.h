@@ -148,6 +148,9 @@ WINAPI_DECL int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const vo
 WINAPI_DECL int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int xs, int ys,
                                   UINT start_scan, UINT scans, const void* bits,
                                   const BITMAPINFO* info, UINT usage);
+// The RT_BITMAP resource of a module: a 1-bit DIB whose table is black and white becomes a mono
+// bitmap, any other a display-format one (default palette). 0 when the module has no such bitmap.
+WINAPI_DECL HBITMAP LoadBitmap(HINSTANCE hinst, LPCSTR name);
 WINAPI_DECL int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xs, int ys,
                               int ws, int hs, const void* bits, const BITMAPINFO* info,
                               UINT usage, DWORD rop);

@@ -34,7 +34,7 @@ WINAPI_DECL int lstrcmpi(LPCSTR a, LPCSTR b);
 //   (signed for d and i: 40000 prints -25536); with 'l' all 32. c prints the low byte of its int.
 //   s copies bytes; NULL prints "(null)". There is no floating point.
 //   Any other type character is copied as it stands ("%%" gives "%", "%y" gives "y"); a
-//   specification cut off by the end of the format ends the output.
+//   conversion cut off by the end of the format ends the output.
 //   Guesses: flags may come in any order; '#' prefixes 0x to 0 too; "%.0d" of 0 prints "0"; '0'
 //   also pads strings and characters; %c of 0 writes a NUL and counts it.
 WINAPI_DECL int wsprintf(LPSTR buf, LPCSTR format, ...);

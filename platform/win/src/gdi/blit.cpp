@@ -97,13 +97,21 @@ BOOL blit_surface(DCObj& dst, int x, int y, int w, int h, DCObj* src_dc, const S
     w = ws = r - l;
     h = hs = b - t;
   }
-  if (int64_t(ws) * hs > (int64_t(1) << 26) || int64_t(w) * h > (int64_t(1) << 26)) return FALSE;
-  // Copy the source block first: an overlapping copy on one surface then behaves as memmove.
-  int bw = ws, bh = hs;
-  std::vector<uint32_t> block(size_t(bw) * size_t(bh));
-  for (int j = 0; j < bh; ++j)
-    for (int i = 0; i < bw; ++i) block[size_t(j) * bw + i] = src.get(xs + i, ys + j);
-  auto at = [&](int i, int j) { return block[size_t(j) * bw + i]; };
+  // Copy the source first when it is the destination surface: an overlapping copy then behaves
+  // as memmove. Only the part inside the source surface is copied; the rest reads 0.
+  std::unique_ptr<Surface> copy;
+  const Surface* from = &src;
+  if (&src == dc_surface(dst)) {
+    int l = std::max(xs, 0), t = std::max(ys, 0);
+    int r = std::min(xs + ws, src.width()), b = std::min(ys + hs, src.height());
+    copy = std::make_unique<Surface>(std::max(r - l, 0), std::max(b - t, 0), src.bpp());
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) copy->set(x - l, y - t, src.get(x, y));
+    from = copy.get();
+    xs -= l;
+    ys -= t;
+  }
+  auto at = [&](int i, int j) { return from->get(xs + i, ys + j); };
   if (ws == w && hs == h) {
     return blit(dst, x, y, w, h, src_dc, src.bpp(),
                 [&](int i, int j) {
@@ -111,31 +119,26 @@ BOOL blit_surface(DCObj& dst, int x, int y, int w, int h, DCObj* src_dc, const S
                 },
                 rop);
   }
-  // Destination column i takes source columns [i ws / w, (i + 1) ws / w), at least the first.
+  // Destination column i takes source columns [i ws / w, (i + 1) ws / w), at least the first;
+  // the block is combined by the stretch mode on stored values.
   auto range = [](int i, int n, int d, int& a, int& b) {
     a = int(int64_t(i) * n / d);
     b = int(int64_t(i + 1) * n / d);
     if (b <= a) b = a + 1;
   };
-  std::vector<uint32_t> out(size_t(w) * size_t(h));
-  for (int j = 0; j < h; ++j) {
-    int ja, jb;
-    range(j, hs, h, ja, jb);
-    for (int i = 0; i < w; ++i) {
-      int ia, ib;
-      range(i, ws, w, ia, ib);
-      uint32_t v = at(ia, ja);
-      if (mode != COLORONCOLOR) {
-        for (int jj = ja; jj < jb; ++jj)
-          for (int ii = ia; ii < ib; ++ii)
-            v = mode == WHITEONBLACK ? (v | at(ii, jj)) : (v & at(ii, jj));
-      }
-      out[size_t(j) * w + i] = v;
-    }
-  }
   return blit(dst, x, y, w, h, src_dc, src.bpp(),
               [&](int i, int j) {
-                return out[size_t(mirror_y ? h - 1 - j : j) * w + (mirror_x ? w - 1 - i : i)];
+                if (mirror_x) i = w - 1 - i;
+                if (mirror_y) j = h - 1 - j;
+                int ia, ib, ja, jb;
+                range(i, ws, w, ia, ib);
+                range(j, hs, h, ja, jb);
+                uint32_t v = at(ia, ja);
+                if (mode == COLORONCOLOR) return v;
+                for (int jj = ja; jj < jb; ++jj)
+                  for (int ii = ia; ii < ib; ++ii)
+                    v = mode == WHITEONBLACK ? (v | at(ii, jj)) : (v & at(ii, jj));
+                return v;
               },
               rop);
 }

@@ -221,14 +221,19 @@ using namespace win::gdi;
 
 HDC CreateCompatibleDC(HDC hdc) {
   bool printer_ref = false;
+  std::string printer;
   if (hdc) {
     DCObj* ref = get_dc(hdc);
     if (!ref) return nullptr;
     printer_ref = ref->kind == DcKind::Printer || ref->printer_ref;
+    printer = ref->printer_name;
   }
   if (should_fail(GdiFail::CreateCompatibleDC)) return nullptr;
   uint16_t v = new_dc(DcKind::Memory);
-  if (auto* dc = static_cast<DCObj*>(objects().get(v))) dc->printer_ref = printer_ref;
+  if (auto* dc = static_cast<DCObj*>(objects().get(v))) {
+    dc->printer_ref = printer_ref;
+    dc->printer_name = printer;
+  }
   return mk<HDC>(v);
 }
 
@@ -248,11 +253,14 @@ HDC create_dc(LPCSTR driver, LPCSTR device, const void* init, bool info) {
   }
   uint16_t v = new_dc(info ? DcKind::Info : DcKind::Printer);
   auto* dc = static_cast<DCObj*>(objects().get(v));
+  if (!dc) return nullptr;
   dc->printer_ref = true;
   dc->printer_name = device;
   dc->job = std::make_unique<PrintJob>();
   const auto* dm = static_cast<const DEVMODE*>(init);
   if (dm && dm->dmOrientation == DMORIENT_LANDSCAPE) std::swap(dc->job->width, dc->job->height);
+  setup_printer_job(*dc);
+  if (info) dc->job->page.reset();
   return mk<HDC>(v);
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "gdi/internal.h"
+#include "win/kernel_resource.h"
+#include "winplat/resources.h"
 
 namespace win::gdi {
 
@@ -389,4 +391,56 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int xs, int ys, int ws, i
                     dc->st.stretch_mode, uint8_t(rop >> 16)))
     return 0;
   return std::abs(hs);
+}
+
+namespace {
+
+// Bytes a packed DIB needs (header, table, bits); 0 when its header does not parse.
+size_t packed_size(const BITMAPINFO* info, size_t& bits_at) {
+  Dib d;
+  if (!parse(info, DIB_RGB_COLORS, d)) return 0;
+  DWORD size;
+  std::memcpy(&size, info, 4);
+  bits_at = size + d.colours.size() * (size == sizeof(BITMAPCOREHEADER) ? 3 : 4);
+  if (d.compression != BI_RGB) {
+    DWORD image = info->bmiHeader.biSizeImage;
+    return image ? bits_at + image : bits_at + 2;
+  }
+  return bits_at + size_t(stride(d.width, d.bpp)) * size_t(d.height);
+}
+
+}  // namespace
+
+HBITMAP LoadBitmap(HINSTANCE hinst, LPCSTR name) {
+  if (!hinst) {
+    // TODO: the system bitmaps (OBM_*) our USER draws with.
+    WIN_LOG("gdi", "LoadBitmap: no system bitmaps");
+    return nullptr;
+  }
+  auto bytes = find_resource_bytes(hinst, RT_BITMAP, name);
+  if (!bytes || bytes->size() < 12) return nullptr;
+  // The resource may be unaligned: work on a copy.
+  std::vector<uint8_t> dib(bytes->begin(), bytes->end());
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+  size_t bits_at = 0;
+  DWORD header_size;
+  std::memcpy(&header_size, dib.data(), 4);
+  size_t need = header_size <= dib.size() ? packed_size(info, bits_at) : 0;
+  if (!need || need > dib.size()) {
+    WIN_LOG("gdi", "LoadBitmap: resource is not a whole DIB");
+    return nullptr;
+  }
+  Dib d;
+  parse(info, DIB_RGB_COLORS, d);
+  BITMAPINFOHEADER hdr{40, d.width, d.height, 1, WORD(d.bpp), d.compression, 0, 0, 0, 0, 0};
+  if (dib_is_black_and_white(info)) {
+    HDC mem = CreateCompatibleDC(nullptr);  // holds the mono default bitmap: a mono result
+    HBITMAP bm = CreateDIBitmap(mem, &hdr, CBM_INIT, dib.data() + bits_at, info, DIB_RGB_COLORS);
+    DeleteDC(mem);
+    return bm;
+  }
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  HBITMAP bm = CreateDIBitmap(screen, &hdr, CBM_INIT, dib.data() + bits_at, info, DIB_RGB_COLORS);
+  DeleteDC(screen);
+  return bm;
 }

@@ -452,12 +452,13 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
   int y0 = std::max<int>(box.top, lim.top), y1 = std::min<int>(box.bottom, lim.bottom);
   auto extent = [&](int y, int64_t& xl, int64_t& xr) {
     if (y < box.top || y >= box.bottom) return false;
-    int64_t dy2 = 2 * int64_t(y) - cy2;
-    int64_t D = A * A * B * B - dy2 * dy2 * A * A;
+    __int128 dy2 = 2 * int64_t(y) - cy2;
+    __int128 AA = __int128(A) * A, BB = __int128(B) * B;
+    __int128 D = AA * BB - dy2 * dy2 * AA;
     if (D < 0) return false;
-    int64_t m = isqrt(D / (B * B));
-    while ((m + 1) * (m + 1) * B * B <= D) ++m;
-    while (m * m * B * B > D) --m;
+    int64_t m = isqrt(int64_t(D / BB));
+    while (__int128(m + 1) * (m + 1) * BB <= D) ++m;
+    while (m > 0 && __int128(m) * m * BB > D) --m;
     if ((m & 1) != (cx2 & 1)) --m;
     if (m < 0) return false;
     xl = (cx2 - m) / 2;

@@ -50,7 +50,8 @@ struct RealFont;
 struct FontObj : Object {
   FontObj() : Object(ObjType::Font) {}
   LOGFONT lf{};
-  std::shared_ptr<RealFont> real;  // realised at first use
+  std::shared_ptr<RealFont> real;  // realised at first use, for real_height
+  int real_height = 0;
 };
 
 struct BitmapObj : Object {
@@ -238,12 +239,14 @@ uint16_t new_bitmap(int w, int h, int bpp);  // 0 when refused
 // Text and fonts (text.cpp).
 struct TextMetricsOut;
 void reset_fonts();
+void clear_drawn_texts();
 void record_text(DCObj& dc, const std::string& s, int x, int y);
 
 // Printing (print.cpp).
 void reset_printing();
 bool printer_exists(const std::string& device);
 Surface* printer_page(DCObj& dc);
+void setup_printer_job(DCObj& dc);  // page size and format from the printer's settings
 int printer_caps(DCObj& dc, int index, bool& handled);
 
 // GetDeviceCaps overrides.

@@ -196,6 +196,7 @@ void reset_gdi() {
   reset_objects();
   reset_dcs();
   reset_fonts();
+  clear_drawn_texts();
   reset_printing();
   reset_screen();
   log::clear("gdi");

@@ -138,7 +138,7 @@ int wvsprintf(LPSTR buf, LPCSTR format, va_list args) {
       ++p;
     }
     char type = *p;
-    if (type == '\0') break;  // an unfinished specification ends the format
+    if (type == '\0') break;  // an unfinished conversion ends the format
     ++p;
     switch (type) {
       case 'd':
