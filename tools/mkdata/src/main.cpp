@@ -1,0 +1,20 @@
+// mkdata: writes the sample machine into a folder.
+//   mkdata <folder>
+// Exit status: 0 written, 1 a file could not be written, 2 bad arguments.
+#include <cstdio>
+#include <string>
+
+#include "sample_machine.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || !argv[1][0]) {
+    std::fprintf(stderr, "usage: mkdata <output folder>\n");
+    return 2;
+  }
+  std::string error = mkdata::sample_machine().write(argv[1]);
+  if (!error.empty()) {
+    std::fprintf(stderr, "mkdata: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
