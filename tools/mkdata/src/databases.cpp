@@ -223,4 +223,15 @@ std::string write_navigation_index(const std::string& dir) {
   return "";
 }
 
+std::string write_user_base(const std::string& dir, int datum) {
+  if (std::string e = create_empty(dir, UserBaseSchema()); !e.empty()) return e;
+  Session db;
+  if (!db.open(dir + "/usr_db", {})) return "usr_db: " + db.close();
+  db.create(SAVED_LIST, Record(16).i16(0, datum).text(2, "ROOT").i32(12, 7));
+  std::string e = db.close();
+  if (!e.empty()) return "usr_db: " + e;
+  remove_engine_files(dir, "usr_db");
+  return "";
+}
+
 }  // namespace mkdata
