@@ -29,7 +29,10 @@ void dump(Hw h, int depth, std::string& out) {
 
 }  // namespace
 
-void window_freed(Hw h) { (void)h; }
+void window_freed(Hw h) {
+  input_window_freed(h);
+  paint_window_freed(h);
+}
 
 void forward_foreign_activation(HWND hwnd) {
   // TODO: the local channel to the first instance of the program.
