@@ -115,7 +115,7 @@ void set_async(uint16_t vk, bool down) {
 
 void push(Event e) {
   e.time = clock::now_ms();
-  e.alt = (in().async_keys[VK_MENU] & 0x80) != 0;
+  e.alt = (in().async_keys[VK_MENU] & 0x80) != 0 || (e.kind == Event::Kind::Key && e.vk == VK_MENU);
   e.ctrl = (in().async_keys[VK_CONTROL] & 0x80) != 0;
   e.shift = (in().async_keys[VK_SHIFT] & 0x80) != 0;
   in().events.push_back(e);

@@ -43,6 +43,8 @@ void forward_foreign_activation(HWND hwnd) {
 
 namespace win {
 
+void reset_testing();
+
 std::string dump_windows() {
   std::string out;
   user::ensure_desktop();
@@ -80,6 +82,7 @@ void reset_user() {
   s.in_activation = false;
   s.focus_generation = 0;
   user::foreign().clear();
+  reset_testing();
   user::reset_queue();
   user::reset_input();
   user::reset_paint();
