@@ -58,7 +58,7 @@ bool needs_paint(const Window& w) { return !w.update.empty() || w.nc_dirty; }
 Hw first_to_paint(Hw h, Hw filter) {
   Window* w = find(h);
   if (!w || !(w->style & WS_VISIBLE)) return 0;
-  if (h != state().desktop && needs_paint(*w) && (!filter || filter == h)) return h;
+  if (needs_paint(*w) && (!filter || filter == h)) return h;
   for (Hw c : w->children)
     if (Hw p = first_to_paint(c, filter)) return p;
   return 0;
@@ -146,27 +146,37 @@ void invalidate_everything() {
 
 void invalidate_window_area(Hw h, bool erase) { invalidate_all_of(h, erase); }
 
-void expose_screen_area(const RECT& rc, Hw except) {
-  Region area = Region::rect(rc);
+namespace {
+void visible_windows(Hw h, std::vector<Hw>& out) {
+  Window* w = find(h);
+  if (!w || !(w->style & WS_VISIBLE)) return;
+  out.push_back(h);
+  for (Hw c : w->children) visible_windows(c, out);
+}
+}  // namespace
+
+VisibleSnapshot snapshot_visible() {
+  ensure_desktop();
+  VisibleSnapshot snap;
   std::vector<Hw> all;
-  std::vector<Hw> stack{state().desktop};
-  while (!stack.empty()) {
-    Hw h = stack.back();
-    stack.pop_back();
-    if (except && (h == except || is_descendant(except, h))) continue;
-    Window* w = find(h);
-    if (!w || !(w->style & WS_VISIBLE)) continue;
-    all.push_back(h);
-    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back(*it);
-  }
+  visible_windows(state().desktop, all);
+  for (Hw h : all) snap[h] = visible_region(h, true);
+  return snap;
+}
+
+void expose_gained(const VisibleSnapshot& before, Hw except) {
+  std::vector<Hw> all;
+  visible_windows(state().desktop, all);
   for (Hw h : all) {
+    if (except && (h == except || is_descendant(except, h))) continue;
+    Region now = visible_region(h, true);
+    auto it = before.find(h);
+    Region gained = it == before.end() ? now : now - it->second;
+    if (gained.empty()) continue;
     Window* w = find(h);
-    if (!w) continue;
-    Region hit = visible_region(h, true) & area;
-    if (hit.empty()) continue;
     RECT cr = client_rect_screen(*w);
-    Region in_client = hit & Region::rect(cr);
-    if (!(hit - in_client).empty() && has_frame(*w)) w->nc_dirty = true;
+    Region in_client = gained & Region::rect(cr);
+    if (!(gained - in_client).empty() && has_frame(*w)) w->nc_dirty = true;
     in_client.offset(-cr.left, -cr.top);
     invalidate_region(h, in_client, true, false);
   }

@@ -226,7 +226,11 @@ void hide_caret_for_paint(Hw h);
 void input_window_freed(Hw h);
 void show_caret_after_paint(Hw h);
 void invalidate_window_area(Hw h, bool erase);
-void expose_screen_area(const RECT& screen_rc, Hw except);
+// Visible regions of every visible window, before a change; after it, each window gets what it
+// gained invalidated (except the subtree of `except`, painted whole anyway).
+using VisibleSnapshot = std::map<Hw, Region>;
+VisibleSnapshot snapshot_visible();
+void expose_gained(const VisibleSnapshot& before, Hw except);
 
 std::string hex(Hw h);
 
