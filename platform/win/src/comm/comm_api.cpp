@@ -3,8 +3,8 @@
 //
 // Faithfulness: the queues, result codes and the latched-error rule of Windows 3.1's COMM driver;
 // no interrupts, so every comm call first moves bytes between the queues and the device. Guesses:
-// IE_DEFAULT for a bad parity or stop-bit value and a bad FlushComm queue number; a port's
-// cross-process lock is a file <run dir>/COMn.lock (no lock when the machine has no run directory).
+// IE_DEFAULT for a bad parity or stop-bit value and a bad FlushComm queue number; a pty port made
+// by us is locked across processes by a file <run dir>/COMn.lock (none without a run directory).
 // TODO: the event mask is kept but no event is ever raised; EnableCommNotification posts nothing.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -232,14 +232,16 @@ int OpenComm(LPCSTR name, UINT cbInQueue, UINT cbOutQueue) {
     return IE_BADID;
   }
   if (g_ports[cid].open) return IE_OPEN;
-  int lock = take_lock(cid);
+  std::string kind = text.substr(0, text.find(':'));
+  std::string arg = text.find(':') == std::string::npos ? "" : text.substr(text.find(':') + 1);
+  // Devices carry their own lock (flock on the device); a pty we make is published under the run
+  // directory, so that name is locked; a bench device lives in this process only.
+  int lock = kind == "pty" && arg.empty() ? take_lock(cid) : -1;
   if (lock == -2) {
     WIN_LOG("comm", "OpenComm(\"%s\"): open in another process", name);
     return IE_OPEN;
   }
 
-  std::string kind = text.substr(0, text.find(':'));
-  std::string arg = text.find(':') == std::string::npos ? "" : text.substr(text.find(':') + 1);
   std::string port_name = "COM" + std::to_string(cid + 1);
   Result<std::unique_ptr<Backend>> backend = Status(Error::InvalidArgument, "backend " + text);
   if (kind == "tty" && !arg.empty()) {
