@@ -12,7 +12,11 @@
 
 #include <windows.h>
 
+#include "database.h"
+#include "dbconst.h"
 #include "dbschema.h"
+#include "dbui.h"
+#include "spatial.h"
 #include "framewk.h"
 #include "vista/vista.h"
 #include "winplat/env.h"
@@ -38,6 +42,16 @@ class DbTest : public ::testing::Test {
     ASSERT_GE((UINT_PTR)hInst, 32u);
   }
   void TearDown() override {
+    UserTask.Close();
+    BaseTask.Close();
+    UserTask.SetNames("", "");
+    BaseTask.SetNames("", "");
+    for (TDatabase* db : {(TDatabase*)&UserDb, (TDatabase*)&InternalDb, (TDatabase*)&NavigIndexDb}) {
+      db->SetDirectory("");
+    }
+    InternalDb.ResetSearch();
+    FreeQueryCells();
+    ResetDbUi();
     FreeLibrary(hInst);
     hInst = 0;
     win::reset_machine();
@@ -61,6 +75,26 @@ class DbTest : public ::testing::Test {
                                std::filesystem::copy_options::overwrite_existing);
     return dir.string();
   }
+  // The user base in C:\VOK\DB, opened "x" through its document in the user task; with root, its
+  // ROOT record (datum 1).
+  void OpenUserBase(bool root = true) {
+    MakeBase("VOK/DB", UserBaseSchema());
+    ASSERT_EQ(UserTask.Open(), 0);
+    UserDb.SetName("usr_db");
+    ASSERT_TRUE(UserDb.SetDirectory("C:\\VOK\\DB"));
+    ASSERT_EQ(UserDb.Open("x"), 0);
+    if (root) {
+      uint8_t rec[16] = {1, 0, 'R', 'O', 'O', 'T'};
+      ASSERT_EQ(VsRecCreate(SAVED_LIST, rec, sizeof rec, UserDb.Area(), UserDb.DbNumber()), 0);
+    }
+  }
+  VS_TASK* T() { return UserDb.Area(); }
+  short N() { return UserDb.DbNumber(); }
+  uint32_t Cur() {
+    uint32_t a = 0;
+    return VsCurAddr(&a, T(), N()) == 0 ? a : 0;
+  }
+
   void Remove(const std::string& rel) { std::filesystem::remove(m_root / "C" / rel); }
   bool Exists(const std::string& rel) { return std::filesystem::exists(m_root / "C" / rel); }
 
