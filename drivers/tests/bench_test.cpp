@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bench/bench.h"
@@ -168,6 +169,185 @@ TEST_F(BenchDriverTest, EveryDriverThroughEveryOperation) {
       EXPECT_EQ(call(TPlayer::opRelease), TPlayer::prOk);
     }
   }
+}
+
+const DriverCase& driver(const char* file) {
+  for (const DriverCase& d : kDrivers)
+    if (std::strcmp(d.file, file) == 0) return d;
+  return kDrivers[0];
+}
+
+TEST_F(BenchDriverTest, NoReplyAwaitedFromAPlayerThatIsOff) {
+  for (const char* file : {"PELLIX.DRV", "VARKEL.DRV"}) {
+    SCOPED_TRACE(file);
+    use(driver(file));
+    ASSERT_EQ(init(), TPlayer::prOk);
+    m_player->set_power(false);
+    uint32_t start = now_ms();
+    EXPECT_EQ(call(TPlayer::opPlay, 4500), TPlayer::prOk);
+    EXPECT_LT(now_ms() - start, 50u);
+  }
+}
+
+TEST_F(BenchDriverTest, SilenceFailsAfterTheTimeOut) {
+  const struct {
+    const char* file;
+    WORD op;
+    uint32_t seconds;
+  } cases[] = {
+      {"KESTRIN.DRV", TPlayer::opStepForward, 1}, {"TESMOR.DRV", TPlayer::opSearch, 5},
+      {"TALOMA.DRV", TPlayer::opStill, 1},        {"DRAVON.DRV", TPlayer::opStepReverse, 1},
+      {"OSTREL.DRV", TPlayer::opScanReverse, 3},  {"OSTREL.DRV", TPlayer::opSearch, 5},
+      {"FENNICK.DRV", TPlayer::opStill, 3},       {"FENNICK.DRV", TPlayer::opStepForward, 1},
+      {"PELLIX.DRV", TPlayer::opSearch, 3},       {"VARKEL.DRV", TPlayer::opStepForward, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " op " + std::to_string(c.op));
+    use(driver(c.file));
+    ASSERT_EQ(init(), TPlayer::prOk);
+    m_player->add_fault({FaultKind::Silence, 0, 0, {}});
+    uint32_t start = now_ms();
+    EXPECT_EQ(call(c.op, 1200), TPlayer::prReadFailed);
+    uint32_t waited = now_ms() - start;
+    EXPECT_GT(waited, c.seconds * 1000);
+    EXPECT_LT(waited, c.seconds * 1000 + 100);
+  }
+}
+
+TEST_F(BenchDriverTest, SearchesWaitFiveSecondsOthersOne) {
+  const struct {
+    const char* file;
+    int search_exchange;  // the search's place among the operation's exchanges
+    WORD late_search;     // a search answered after 4 s
+  } cases[] = {
+      {"KESTRIN.DRV", 2, TPlayer::prOk}, {"TESMOR.DRV", 1, TPlayer::prOk},
+      {"TALOMA.DRV", 1, TPlayer::prOk},  {"DRAVON.DRV", 1, TPlayer::prOk},
+      {"OSTREL.DRV", 1, TPlayer::prOk},  {"FENNICK.DRV", 1, TPlayer::prOk},
+      // The Panasonic players' searches have three seconds.
+      {"PELLIX.DRV", 1, TPlayer::prReadFailed}, {"VARKEL.DRV", 1, TPlayer::prReadFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    use(driver(c.file));
+    ASSERT_EQ(init(), TPlayer::prOk);
+    m_player->add_fault({FaultKind::Slow, m_player->exchanges() + c.search_exchange, 4000, {}});
+    // 4 s late, plus the seek's own 0.3 s.
+    EXPECT_EQ(call(TPlayer::opSearch, target(3000)), c.late_search);
+    if (c.late_search == TPlayer::prOk) {
+      EXPECT_EQ(m_player->frame(), 3000u);
+    }
+    m_player->add_fault({FaultKind::Slow, m_player->exchanges() + 1, 4000, {}});
+    EXPECT_EQ(call(TPlayer::opStepForward), TPlayer::prReadFailed);
+  }
+}
+
+TEST_F(BenchDriverTest, ErrorRepliesMapToResults) {
+  const struct {
+    const char* file;
+    int code;  // the refusal's error code (0: the family's usual refusal)
+    WORD result;
+  } cases[] = {
+      {"KESTRIN.DRV", 0, TPlayer::prReadFailed},  {"KESTRIN.DRV", 3, TPlayer::prPlayerOpen},
+      {"TALOMA.DRV", 0, TPlayer::prReadFailed},   {"OSTREL.DRV", 0, TPlayer::prWriteFailed},
+      {"OSTREL.DRV", 12, TPlayer::prBadFrame},    {"OSTREL.DRV", 13, TPlayer::prFocus},
+      {"OSTREL.DRV", 36, TPlayer::prReadFailed},  {"PELLIX.DRV", 3, TPlayer::prNoDisc},
+      {"PELLIX.DRV", 12, TPlayer::prFog},         {"VARKEL.DRV", 36, TPlayer::prBattery},
+      {"VARKEL.DRV", 13, TPlayer::prReadFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " code " + std::to_string(c.code));
+    use(driver(c.file));
+    ASSERT_EQ(init(), TPlayer::prOk);
+    m_player->add_fault({FaultKind::Refuse, m_player->exchanges() + 1, c.code, {}});
+    EXPECT_EQ(call(TPlayer::opStepForward), c.result);
+  }
+  // A frame beyond the disc.
+  for (const DriverCase& d : kDrivers) {
+    SCOPED_TRACE(d.file);
+    use(d);
+    ASSERT_EQ(init(), TPlayer::prOk);
+    EXPECT_EQ(call(TPlayer::opSearch, 60000), d.family == Panasonic ? TPlayer::prDiskCapacity : TPlayer::prBadFrame);
+  }
+}
+
+TEST_F(BenchDriverTest, StartUpFailures) {
+  for (const DriverCase& d : kDrivers) {
+    SCOPED_TRACE(d.file);
+    use(d);
+    m_player->load_disc(std::nullopt);
+    EXPECT_EQ(init(), TPlayer::prNoDisc);
+  }
+  use(driver("KESTRIN.DRV"));
+  m_player->set_power(false);
+  EXPECT_EQ(init(), TPlayer::prPlayerOff);
+  use(driver("KESTRIN.DRV"));
+  m_player->set_tray_open(true);
+  EXPECT_EQ(init(), TPlayer::prPlayerOpen);
+  // A player that is off and silent.
+  use(driver("OSTREL.DRV"));
+  m_player->set_power(false);
+  EXPECT_EQ(init(), TPlayer::prReadFailed);
+  EXPECT_EQ(m_flags, 0);
+}
+
+TEST_F(BenchDriverTest, DiscsWithoutIdentifier) {
+  for (const DriverCase& d : kDrivers) {
+    if (!d.reads_id) continue;
+    SCOPED_TRACE(d.file);
+    use(d);
+    m_player->set_identifier_mode(bench::IdentifierMode::Absent);
+    EXPECT_EQ(init(), TPlayer::prOk);
+    EXPECT_STREQ(m_id, "");
+  }
+  // An identifier longer than the buffer keeps its first nine characters.
+  use(driver("PELLIX.DRV"));
+  m_player->set_identifier_mode(bench::IdentifierMode::Overlong);
+  EXPECT_EQ(init(), TPlayer::prOk);
+  EXPECT_STREQ(m_id, "Vok0ASMPX");
+  EXPECT_EQ(m_id[DISC_ID_SIZE], '#');
+}
+
+TEST_F(BenchDriverTest, EndlessRepliesAreCutAtTheBuffer) {
+  for (const char* file : {"OSTREL.DRV", "PELLIX.DRV", "VARKEL.DRV"}) {
+    SCOPED_TRACE(file);
+    use(driver(file));
+    ASSERT_EQ(init(), TPlayer::prOk);
+    m_player->add_fault({FaultKind::Chatter, 0, 0, {}});
+    char text[FRAME_TEXT_SIZE + 1] = "keep";
+    EXPECT_EQ(read_frame(text), TPlayer::prReadFailed);
+    EXPECT_STREQ(text, "keep");
+  }
+}
+
+TEST_F(BenchDriverTest, KestrinSearchNeedsTheAddress) {
+  use(driver("KESTRIN.DRV"));
+  ASSERT_EQ(init(), TPlayer::prOk);
+  ASSERT_EQ(call(TPlayer::opSearch, 500), TPlayer::prOk);
+  m_player->add_fault({FaultKind::Silence, 0, 0, "address"});
+  EXPECT_EQ(call(TPlayer::opSearch, 501), TPlayer::prReadFailed);
+  EXPECT_NE(m_player->log().back().find("address"), std::string::npos) << m_player->log().back();
+  EXPECT_EQ(m_player->frame(), 500u);
+  char text[FRAME_TEXT_SIZE] = "keep";
+  EXPECT_EQ(read_frame(text), TPlayer::prReadFailed);
+  EXPECT_STREQ(text, "keep");
+}
+
+TEST_F(BenchDriverTest, StatusRepetitionsEndWithinAMinute) {
+  use(driver("OSTREL.DRV"));
+  m_player->set_busy_polls(-1);
+  uint32_t start = now_ms();
+  EXPECT_EQ(init(), TPlayer::prReadFailed);
+  EXPECT_GT(now_ms() - start, 60000u);
+  EXPECT_LT(now_ms() - start, 61500u);
+
+  use(driver("FENNICK.DRV"));
+  ASSERT_EQ(init(), TPlayer::prOk);
+  m_player->set_busy_polls(-1);
+  char text[FRAME_TEXT_SIZE] = "keep";
+  start = now_ms();
+  EXPECT_EQ(read_frame(text), TPlayer::prReadFailed);
+  EXPECT_GT(now_ms() - start, 60000u);
+  EXPECT_LT(now_ms() - start, 61500u);
 }
 
 }  // namespace
