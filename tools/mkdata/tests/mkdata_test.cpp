@@ -13,24 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "sample_fixture.h"
 #include "winplat/dos_path.h"
 #include "winplat/machine.h"
 
 namespace fs = std::filesystem;
 
+using namespace mkdata_test;
+
 namespace {
-
-std::string fresh_dir(const std::string& tag) {
-  static int n = 0;
-  fs::path p = fs::temp_directory_path() / ("mkdata-" + std::to_string(::getpid()) + "-" + tag + "-" + std::to_string(n++));
-  fs::remove_all(p);
-  return p.string();
-}
-
-int run_mkdata(const std::string& args) {
-  int rc = std::system((std::string(MKDATA_EXE) + " " + args + " 2>/dev/null").c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
 
 std::string read_all(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -107,21 +98,6 @@ Pixel pixel24(const std::string& bmp, int x, int y) {
   size_t at = offset + stride * (h - 1 - uint32_t(y)) + size_t(x) * 3;
   return {uint8_t(bmp[at + 2]), uint8_t(bmp[at + 1]), uint8_t(bmp[at])};
 }
-
-class SampleMachine : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    root_ = new std::string(fresh_dir("sample"));
-    ASSERT_EQ(run_mkdata(*root_), 0);
-  }
-  static void TearDownTestSuite() {
-    fs::remove_all(*root_);
-    delete root_;
-  }
-  static fs::path path(const std::string& rel) { return fs::path(*root_) / rel; }
-  static std::string* root_;
-};
-std::string* SampleMachine::root_ = nullptr;
 
 const char* const kDisc = "bench/discs/Vok00SMP/";
 
