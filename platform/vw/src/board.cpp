@@ -83,10 +83,21 @@ struct Logged {
   Call call;
 };
 
+// The board's picture is 696 x 470; sources of another size are scaled to it (nearest pixel).
+bench::Picture board_size(bench::Picture p) {
+  const int W = bench::kFrameWidth, H = bench::kFrameHeight;
+  if ((p.width == W && p.height == H) || p.width <= 0 || p.height <= 0) return p;
+  bench::Picture s = bench::Picture::filled(W, H, 0, 0, 0);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      std::memcpy(&s.rgb[(size_t(y) * W + size_t(x)) * 3], p.pixel(x * p.width / W, y * p.height / H), 3);
+  return s;
+}
+
 bench::Picture live_picture(Board& b, uint32_t now) {
   int input = b.settings->input;
   if (input > 2) input = 0;
-  if (b.inputs[input]) return b.inputs[input]->picture(now);
+  if (b.inputs[input]) return board_size(b.inputs[input]->picture(now));
   return bench::TestPattern(input).picture(now);
 }
 

@@ -1,6 +1,7 @@
 // The sample machine's databases, written through the engine into a folder that the tree already
 // holds (a Linux path): the internal base "naviginf" with the scales and one calibration of the
-// sample disc, and the navigation index "CDNSMP" (dictionary NavigNDX.dbd, files CDNSMP.*).
+// sample disc, the navigation index "CDNSMP" (dictionary NavigNDX.dbd, files CDNSMP.*) and the
+// empty user base "usr_db".
 #pragma once
 
 #include <cstdint>
@@ -18,5 +19,8 @@ std::vector<uint8_t> calibration_key(const std::string& disc, const std::string&
 // Each returns "" on success, else what failed (the engine's status included).
 std::string write_internal_base(const std::string& dir, const std::string& player_model);
 std::string write_navigation_index(const std::string& dir);
+// The empty user base "usr_db" of a datum: only its root record {datum, "ROOT", 7 (no layer, no
+// toponym, no bitmap)}.
+std::string write_user_base(const std::string& dir, int datum);
 
 }  // namespace mkdata

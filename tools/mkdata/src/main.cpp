@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     std::string navig = root + "/" + drives + "/C/VOK/NAVIG";
     if (error.empty()) error = mkdata::write_internal_base(navig, player);
     if (error.empty()) error = mkdata::write_navigation_index(navig);
+    if (error.empty()) error = mkdata::write_user_base(root + "/" + drives + "/C/VOK/DB", 1);
   }
   if (!error.empty()) {
     std::fprintf(stderr, "mkdata: %s\n", error.c_str());

@@ -195,3 +195,18 @@ TEST_F(SampleDatabases, CellsAndTheirRuns) {
   EXPECT_NE(i16_at(colours[0].data(), 8), i16_at(colours[1].data(), 8));
   EXPECT_NE(std::memcmp(&colours[0][15], &colours[1][15], 7), 0);
 }
+
+TEST_F(SampleDatabases, UserBaseHoldsOnlyItsRoot) {
+  std::string db = path("drives/C/VOK/DB").string();
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(db)) files += e.is_regular_file();
+  EXPECT_EQ(files, 43u);  // dictionary, 27 data files, 14 key files, collation table
+  ASSERT_EQ(VsOpen((db + "/usr_db").c_str(), "o", &task), VS_OK);
+  ASSERT_EQ(VsRecFirst(SAVED_LIST, &task, 0), VS_OK);
+  std::vector<uint8_t> root = read(16);
+  EXPECT_EQ(i16_at(root.data(), 0), 1);  // NAD83, the datum of the sample index
+  EXPECT_STREQ(reinterpret_cast<const char*>(&root[2]), "ROOT");
+  EXPECT_EQ(i32_at(root.data(), 12), 7);
+  EXPECT_EQ(VsRecNext(SAVED_LIST, &task, 0), VS_NOTFOUND);
+  for (uint16_t type : {LAYER, TOPONYM, BITMAP_RECORD}) EXPECT_EQ(VsRecFirst(type, &task, 0), VS_NOTFOUND) << type;
+}

@@ -59,7 +59,9 @@ class Peer {
 // when there is no such device (OpenComm then answers IE_HARDWARE). The same peer may be handed out
 // again at each open; the provider keeps it alive as long as it is installed.
 using PeerProvider = std::function<std::shared_ptr<Peer>(std::string_view port, std::string_view spec)>;
-// Installs the provider (an empty function removes it). Ports already open keep their peer.
+// Installs the provider (an empty function removes it). Ports already open keep their peer. When a
+// bench port opens with no provider installed, the comm layer loads the bench library that lies
+// beside it (libvokbench.so), whose default bench builds players from the port texts.
 void set_peer_provider(PeerProvider provider);
 
 // One entry of a port's traffic log.
