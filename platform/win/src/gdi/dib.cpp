@@ -5,6 +5,7 @@
 // {black, white}, 4 bpp the 16 standard colours (default-palette entries 0-7, 12-19), 8 bpp the
 // system palette (8-bit display) or the default palette padded with black; each pixel the nearest
 // entry to its read-back colour, ties to the lowest index. Header fields are left as given.
+// Known gaps: GetDIBits with DIB_PAL_COLORS writes the indices 0 .. n-1; LoadBitmap(0, OBM_*) gives 0.
 #include <algorithm>
 #include <cstring>
 

@@ -7,6 +7,8 @@
 // - wide pens: a round stamp of diameter w on every path pixel, ends included;
 // - each primitive touches a pixel at most once per pass (fill, then outline), so drawing it twice
 //   with R2_NOT restores the destination.
+// Known gaps: an Ellipse outline ignores dash styles (drawn solid); Arc, Pie, Chord, RoundRect,
+// FloodFill and LineDDA are not provided.
 #include <algorithm>
 #include <cmath>
 
