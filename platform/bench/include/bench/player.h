@@ -141,6 +141,8 @@ class Player : public win::comm::Peer, public VideoSource {
   IdentifierMode identifier_mode() const { return m_id_mode; }
   // Starts spinning when parked; returns when the player is ready (now when it already is).
   uint32_t spin_up();
+  // On, closed, disc in, and ready or spinning up (a seek or play then starts when it is ready).
+  bool can_play();
   // Starts a seek; the time it ends, or nullopt when the frame is not on the disc or the player
   // cannot play. Frame 0 is taken as the first frame.
   std::optional<uint32_t> search(uint32_t frame);
