@@ -60,6 +60,25 @@ Item make_item(int i) {
 
 std::string g_root;
 
+// Inputs drawn before the timed loops, the same for both engines.
+constexpr int kProbes = 4096;
+struct Probes {
+  int32_t a[kProbes];
+  char name[kProbes][16];
+  Probes() {
+    std::mt19937 rng(1);
+    for (int i = 0; i < kProbes; ++i) {
+      a[i] = make_item(int(rng() % kRecords)).a;
+      std::memset(name[i], 0, 16);
+      std::snprintf(name[i], 16, "name%05d", int(rng() % 99000 / 10));
+    }
+  }
+};
+const Probes& probes() {
+  static Probes p;
+  return p;
+}
+
 // ---- the engine ----
 
 struct Engine {
@@ -150,10 +169,11 @@ void BM_Insert_Sqlite(benchmark::State& state) {
 
 void BM_Lookup_Engine(benchmark::State& state) {
   VS_TASK* t = &g_engine->t;
-  std::mt19937 rng(1);
+  const Probes& pr = probes();
+  int i = 0;
   for (auto _ : state) {
-    Item want = make_item(int(rng() % kRecords));
-    if (VsKeyFind(K_A, &want.a, sizeof want.a, t, 0)) std::abort();
+    int32_t a = pr.a[i++ % kProbes];
+    if (VsKeyFind(K_A, &a, sizeof a, t, 0)) std::abort();
     Item got;
     VsRecRead(&got, sizeof got, t, 0);
     benchmark::DoNotOptimize(got);
@@ -163,10 +183,10 @@ void BM_Lookup_Engine(benchmark::State& state) {
 void BM_Lookup_Sqlite(benchmark::State& state) {
   sqlite3_stmt* q;
   sqlite3_prepare_v2(g_sql, "SELECT a, b, name FROM item WHERE a = ? LIMIT 1", -1, &q, nullptr);
-  std::mt19937 rng(1);
+  const Probes& pr = probes();
+  int i = 0;
   for (auto _ : state) {
-    Item want = make_item(int(rng() % kRecords));
-    sqlite3_bind_int(q, 1, want.a);
+    sqlite3_bind_int(q, 1, pr.a[i++ % kProbes]);
     if (sqlite3_step(q) != SQLITE_ROW) std::abort();
     benchmark::DoNotOptimize(sqlite3_column_double(q, 1));
     sqlite3_reset(q);
@@ -177,11 +197,10 @@ void BM_Lookup_Sqlite(benchmark::State& state) {
 // 100 entries in name order from a sentinel.
 void BM_RangeScan_Engine(benchmark::State& state) {
   VS_TASK* t = &g_engine->t;
-  std::mt19937 rng(2);
+  const Probes& pr = probes();
+  int n = 0;
   for (auto _ : state) {
-    char probe[16] = {};
-    std::snprintf(probe, sizeof probe, "name%05d", int(rng() % 99000 / 10));
-    VsKeyFind(K_NAME, probe, sizeof probe, t, 0);
+    VsKeyFind(K_NAME, pr.name[n++ % kProbes], 16, t, 0);
     for (int i = 0; i < 100; ++i) {
       if (VsKeyNext(K_NAME, t, 0)) break;
       char name[16];
@@ -194,11 +213,10 @@ void BM_RangeScan_Engine(benchmark::State& state) {
 void BM_RangeScan_Sqlite(benchmark::State& state) {
   sqlite3_stmt* q;
   sqlite3_prepare_v2(g_sql, "SELECT name FROM item WHERE name > ? ORDER BY name LIMIT 100", -1, &q, nullptr);
-  std::mt19937 rng(2);
+  const Probes& pr = probes();
+  int n = 0;
   for (auto _ : state) {
-    char probe[16] = {};
-    std::snprintf(probe, sizeof probe, "name%05d", int(rng() % 99000 / 10));
-    sqlite3_bind_text(q, 1, probe, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q, 1, pr.name[n++ % kProbes], -1, SQLITE_STATIC);
     while (sqlite3_step(q) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(q, 0));
     sqlite3_reset(q);
   }

@@ -20,8 +20,8 @@ namespace vt {
 enum : uint16_t { PERSON = 10000, POINT = 10001, LINK = 10002, NOTE = 10003 };
 enum : uint16_t { PEOPLE = 20000, PLACES = 20001, INFO = 20002 };
 // PERSON: name char[10] (key 0), age i16 (field 1), city char[8] (optional key 2).
-// POINT: code u32 (1000), pos group (1001) of lat f64 (1002) and lon f64 (1003), layer i32 (1004),
-// compound key 1005 = {layer, lat, lon}.
+// POINT: code u32 (1000), pos group (1001, optional key) of lat f64 (1002) and lon f64 (1003),
+// layer i32 (1004), compound key 1005 = {layer, lat, lon}.
 enum : uint16_t { K_NAME = 0, F_AGE = 1, K_CITY = 2, F_CODE = 1000, F_POS = 1001, K_SPOT = 1005 };
 
 #pragma pack(push, 1)
@@ -60,7 +60,7 @@ inline vista::Schema test_schema() {
         {"city", FieldType::Char, 8, KeyKind::Optional, 2, 0, {}}}},
       {"POINT", 1,
        {{"code", FieldType::U32, 1, KeyKind::None, 0, 0, {}},
-        {"pos", FieldType::F64, 1, KeyKind::None, 0, 2, {}},
+        {"pos", FieldType::F64, 1, KeyKind::Optional, 3, 2, {}},
         {"lat", FieldType::F64, 1, KeyKind::None, 0, 0, {}},
         {"lon", FieldType::F64, 1, KeyKind::None, 0, 0, {}},
         {"layer", FieldType::I32, 1, KeyKind::None, 0, 0, {}},

@@ -47,7 +47,7 @@ TEST_F(Keys, CompoundKeysCompareFieldByFieldByType) {
   Spot v{};
   ASSERT_EQ(VsKeyValue(&v, sizeof v, &t, 0), 0);
   EXPECT_EQ(v.layer, 1);
-  EXPECT_EQ(v.lat, -45.25);
+  EXPECT_EQ(double(v.lat), -45.25);
   EXPECT_EQ(VsKeyValue(&v, sizeof v - 1, &t, 0), VS_BADSIZE);
   // After a failed find, previous gives the greatest smaller entry.
   ASSERT_EQ(VsKeyFind(K_SPOT, &probe, sizeof probe, &t, 0), VS_NOTFOUND);
@@ -55,6 +55,21 @@ TEST_F(Keys, CompoundKeysCompareFieldByFieldByType) {
   ASSERT_EQ(VsKeyPrev(K_SPOT, &t, 0), 0);
   ASSERT_EQ(VsRecRead(&p, sizeof p, &t, 0), 0);
   EXPECT_EQ(p.code, 2u);
+  // A key on a group compares its fields as numbers too.
+  for (uint32_t code : {5u, 3u, 1u}) {
+    ASSERT_EQ(VsKeyFirst(K_SPOT, &t, 0), 0);
+    for (Point q{}; VsRecRead(&q, sizeof q, &t, 0) == 0 && q.code != code;) ASSERT_EQ(VsKeyNext(K_SPOT, &t, 0), 0);
+    ASSERT_EQ(VsKeyStore(F_POS, &t, 0), 0);
+  }
+  std::string pos_order;
+  for (int16_t s = VsKeyFirst(F_POS, &t, 0); s == 0; s = VsKeyNext(F_POS, &t, 0)) {
+    ASSERT_EQ(VsRecRead(&p, sizeof p, &t, 0), 0);
+    pos_order += std::to_string(p.code) + ",";
+  }
+  EXPECT_EQ(pos_order, "5,3,1,");  // -90, -45.25, 10
+  ASSERT_EQ(VsKeyFind(K_SPOT, &probe, sizeof probe, &t, 0), VS_NOTFOUND);
+  ASSERT_EQ(VsKeyPrev(K_SPOT, &t, 0), 0);
+  ASSERT_EQ(VsRecRead(&p, sizeof p, &t, 0), 0);
   // Moving a point rewrites its key.
   p.layer = 300;
   ASSERT_EQ(VsRecWrite(&p, sizeof p, &t, 0), 0);

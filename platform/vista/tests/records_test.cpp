@@ -73,7 +73,7 @@ TEST_F(Records, FieldsGroupsAndBufferSizes) {
   ASSERT_EQ(VsFieldWrite(F_POS, moved, sizeof moved, &t, 0), 0);
   Point p{};
   ASSERT_EQ(VsRecRead(&p, sizeof p, &t, 0), 0);
-  EXPECT_EQ(p.lat, 46.0);
+  EXPECT_EQ(double(p.lat), 46.0);
   EXPECT_EQ(p.code, 99u);
 
   // Too small buffers are refused and nothing is written past them.

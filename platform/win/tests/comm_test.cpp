@@ -113,13 +113,14 @@ TEST_F(CommTest, OpenCommAnswersInCheckOrder) {
   EXPECT_EQ(OpenComm("COM1", 256, 128), 0);  // can be opened again
   EXPECT_EQ(CloseComm(0), 0);
 
-  // Another process holding the port's lock makes it busy.
-  int fd = ::open((m_dir / "COM1.lock").c_str(), O_RDWR | O_CREAT, 0644);
+  // Another process holding a pty port's lock makes it busy.
+  win::machine_mut().ports["COM3"] = "pty";
+  int fd = ::open((m_dir / "COM3.lock").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  EXPECT_EQ(OpenComm("COM1", 0, 0), IE_OPEN);
+  EXPECT_EQ(OpenComm("COM3", 0, 0), IE_OPEN);
   ::close(fd);
-  EXPECT_EQ(OpenComm("COM1", 0, 0), IE_MEMORY);
+  EXPECT_EQ(OpenComm("COM3", 0, 0), IE_MEMORY);
 }
 
 TEST_F(CommTest, BuildCommDCBGrammar) {
@@ -283,6 +284,10 @@ TEST_F(CommTest, FullQueuesLatchErrorsUntilGetCommError) {
   EXPECT_EQ(WriteComm(cid, big, 1), 1);
   win::clock::advance(5);
   EXPECT_EQ(ReadComm(cid, buf, 32), 1);
+  win::comm::inject_write_limit(cid, 2);  // an injected short write, once
+  EXPECT_EQ(WriteComm(cid, big, 5), -2);
+  EXPECT_EQ(GetCommError(cid, nullptr), CE_TXFULL);
+  EXPECT_EQ(WriteComm(cid, big, 5), 5);
 
   // A device that goes away latches CE_IOE.
   m_peer->alive = false;

@@ -24,7 +24,8 @@ struct FieldDesc {
   uint16_t count = 1;          // elements (Char: width in bytes)
   KeyKind key = KeyKind::None;
   uint8_t key_file = 0;        // file number of the key file when key != None
-  // A group field spans this many following data fields (0: not a group).
+  // A group field spans this many following data fields (0: not a group); a key on it compares
+  // them field by field.
   uint16_t group = 0;
   // A compound key: field positions (j) of its components in key order; key must be set.
   std::vector<uint16_t> components;

@@ -11,9 +11,16 @@
 // Every write is journaled and made durable at the end of its transaction (a write outside one is
 // its own transaction); a crash leaves each transaction whole or absent.
 //
-// Known gaps: shared mode "s" shares a database between the tasks of one process only (another
-// process is kept out as in "x"); calls 121, 122, 131, 132 and 135 are accepted and otherwise
-// ignored; a transaction over several databases commits each of them in turn, not all at once.
+// Modes: "x" and "o" keep every other process and task out, and grant every lock (one user).
+// "s" shares the database between tasks and processes: locks conflict between tasks, whichever
+// process they are in; writers take turns under a writer lock held from a transaction's first write
+// to its end; a process reloads what another changed at its next call (a reload costs a read of the
+// whole database: shared mode is for tests, no caller opens it).
+//
+// Known gaps: calls 121, 122, 131, 132 and 135 are accepted and otherwise ignored; a transaction
+// over several databases commits each of them in turn, not all at once; two tasks that write the
+// same record in overlapping transactions without locking it can undo each other's change by an
+// abort; in shared mode a failed upgrade of a read lock may lose the read lock to a racing process.
 #pragma once
 
 #include <stdint.h>
@@ -78,7 +85,8 @@ static_assert(sizeof(VS_LOCKREQ) == 3 && sizeof(VS_TASK) == 18, "stored layouts"
 #define VS_TASKBUSY (-124)     // close refused: databases open or a transaction pending
 #define VS_TOOMANY (-125)      // too many tasks or databases
 
-// Task and database.
+// Task and database. Every call answers VS_BADTASK for an area that holds no open task, and
+// VS_BADARG for a null text; texts (names, identifiers) are cut to 8 characters.
 VISTA_API int16_t VsTaskOpen(VS_TASK* task);                                  // 1
 // 2: aborts an open transaction and closes the task's databases first; frees its identifier.
 VISTA_API int16_t VsTaskClose(VS_TASK* task);                                 // 2
@@ -95,7 +103,7 @@ VISTA_API int16_t VsLogDir(const char* dir, VS_TASK* task);                   //
 VISTA_API int16_t VsLockDir(const char* dir, VS_TASK* task);                  // 30
 // 72: opens the task's first database. path = the dictionary's name, optionally with a directory
 // (then it replaces 31); mode "o", "x" or "s". The database becomes number 0 and its mode the
-// task's. VS_DBLOCKED when another process (or, in "o"/"x", another task) has it open.
+// task's. VS_DBLOCKED when another process or task has it open in another mode, or in "o"/"x".
 VISTA_API int16_t VsOpen(const char* path, const char* mode, VS_TASK* task);  // 72
 VISTA_API int16_t VsOpenMore(const char* path, VS_TASK* task);                // 126: number = count
 // 127: closes one database; later numbers drop by one. VS_TASKBUSY inside a transaction.
@@ -105,13 +113,16 @@ VISTA_API int16_t VsAfterOpen(VS_TASK* task);                                 //
 VISTA_API int16_t VsMapFile(const char* name, int16_t n, const char* path, VS_TASK* task);  // 86
 VISTA_API int16_t VsFreeAllLocks(VS_TASK* task);                              // 45
 
-// Addresses.
+// Addresses. A call that needs cur answers VS_NOCUR when there is none or it was deleted.
 VISTA_API int16_t VsCurAddr(uint32_t* addr, VS_TASK* task, int16_t db);       // 9
 VISTA_API int16_t VsSetCur(uint32_t addr, VS_TASK* task, int16_t db);         // 11: VS_BADADDR on an empty slot
 VISTA_API int16_t VsCurType(uint16_t* type, VS_TASK* task, int16_t db);       // 13
 VISTA_API int16_t VsMakeAddr(int16_t file, uint32_t slot, uint32_t* addr);    // 124
 
-// Records.
+// Records. First/next/last walk the slots of the type's file in slot order, each type with its
+// own position, which survives the deletion of the record there; 2 at the end. Creation, writes
+// and deletion keep every stored key; a write outside a transaction is durable on return. A write
+// that fails (VS_DISKFULL, VS_IOERROR) changes nothing.
 VISTA_API int16_t VsRecFirst(uint16_t type, VS_TASK* task, int16_t db);       // 77
 VISTA_API int16_t VsRecNext(uint16_t type, VS_TASK* task, int16_t db);        // 35
 VISTA_API int16_t VsRecLast(uint16_t type, VS_TASK* task, int16_t db);        // 78
@@ -129,7 +140,11 @@ VISTA_API int16_t VsCheckStamp(uint32_t addr, uint32_t stamp, VS_TASK* task, int
 VISTA_API int16_t VsLockBitTest(VS_TASK* task, int16_t db);                   // 90: 0 or VS_LOCKBIT
 VISTA_API int16_t VsLockBitClear(VS_TASK* task, int16_t db);                  // 88
 
-// Keys: each key of each (task, database) has its own position.
+// Keys: each key of each (task, database) has its own position. Values are the key's fields in
+// key order at their stored widths; they compare field by field by type, text through vista.ctb
+// over the full width; equal values order by address. A call that reaches an entry makes its
+// record cur and answers 0; 2 when there is none (find: none equal, and the position is then
+// between the entries below and above the value). VS_BADKEY for a number that names no key.
 VISTA_API int16_t VsKeyFind(uint16_t key, const void* value, uint16_t size, VS_TASK* task, int16_t db);  // 56
 VISTA_API int16_t VsKeyFirst(uint16_t key, VS_TASK* task, int16_t db);        // 58
 VISTA_API int16_t VsKeyNext(uint16_t key, VS_TASK* task, int16_t db);         // 62
@@ -140,7 +155,12 @@ VISTA_API int16_t VsKeyValue(void* buf, uint16_t size, VS_TASK* task, int16_t db
 VISTA_API int16_t VsKeyStore(uint16_t key, VS_TASK* task, int16_t db);        // 65
 VISTA_API int16_t VsKeyDelete(uint16_t key, VS_TASK* task, int16_t db);       // 54
 
-// Sets: per set a current owner and a current member.
+// Sets: per set a current owner and a current member. Walks answer 1 at the end and leave no
+// current member; next from none gives the first member, previous from none the last; after the
+// current member is disconnected or deleted, next and previous go on from its old place.
+// Connect appends (information sets: see the schema's set order) and makes the record the
+// current member. VS_BADSET for a set the record's type takes no part in, VS_NOOWNER when the
+// set has no current owner.
 VISTA_API int16_t VsConnect(uint16_t set, VS_TASK* task, int16_t db);         // 6
 VISTA_API int16_t VsDisconnect(uint16_t set, VS_TASK* task, int16_t db);      // 38: 1 when no current member
 VISTA_API int16_t VsOwnerFromCur(uint16_t set, VS_TASK* task, int16_t db);    // 102
@@ -158,7 +178,11 @@ VISTA_API int16_t VsMemberCount(uint16_t set, uint32_t* count, VS_TASK* task, in
 VISTA_API int16_t VsIsMember(uint16_t set, VS_TASK* task, int16_t db);        // 52: 0 or 1
 VISTA_API int16_t VsIsOwner(uint16_t set, VS_TASK* task, int16_t db);         // 53: 0 or 1
 
-// Locks: kinds 'r', 'w', 'x', 'k'; a status answers this task's kind or 'f'.
+// Locks: kinds 'r', 'w', 'x', 'k' on record types, sets and keys (three separate name spaces);
+// a status answers this task's kind or 'f'. One lock per (task, item): a stronger request
+// upgrades it, a weaker one is granted unchanged; free removes it whatever its kind. Between tasks
+// only 'r' shares with 'r'; a refusal answers VS_LOCKED at once. In modes "o" and "x" every
+// request is granted and recorded. Locks taken inside a transaction end with it.
 VISTA_API int16_t VsRecLock(uint16_t type, char kind, VS_TASK* task, int16_t db);    // 79
 VISTA_API int16_t VsRecLockStatus(uint16_t type, char* kind, VS_TASK* task, int16_t db);  // 80
 VISTA_API int16_t VsRecFree(uint16_t type, VS_TASK* task, int16_t db);               // 76
@@ -171,7 +195,10 @@ VISTA_API int16_t VsKeyFree(uint16_t key, VS_TASK* task, int16_t db);           
 // 66: all or nothing; items of 20000 and up are sets, the others record types.
 VISTA_API int16_t VsLockGroup(int16_t count, const VS_LOCKREQ* reqs, VS_TASK* task, int16_t db);  // 66
 
-// Transactions, one at a time per task, over all of its databases.
+// Transactions, one at a time per task, over all of its databases. Begin inside one answers
+// VS_TXOPEN, end or abort outside one VS_NOTX. End makes every write since the begin durable; when
+// it fails (VS_DISKFULL, VS_IOERROR) the transaction stays open for an abort. Abort undoes the
+// writes and clears the currency of the task's databases.
 VISTA_API int16_t VsTxBegin(const char* id, VS_TASK* task);   // 111
 VISTA_API int16_t VsTxEnd(VS_TASK* task);                     // 112
 VISTA_API int16_t VsTxAbort(VS_TASK* task);                   // 110

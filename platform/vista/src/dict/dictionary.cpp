@@ -82,7 +82,7 @@ win::Result<Dictionary> Dictionary::build(const Schema& schema) {
       const FieldDesc& f = r.fields[j];
       Field& fl = t.fields[j];
       if (f.group != 0) {
-        if (!f.components.empty() || f.key != KeyKind::None) return bad("group " + f.name);
+        if (!f.components.empty()) return bad("group " + f.name);
         for (size_t g = j + 1; g <= j + f.group; ++g)
           if (!is_data(g)) return bad("group " + f.name + ": members");
         fl.offset = t.fields[j + 1].offset;
@@ -102,11 +102,10 @@ win::Result<Dictionary> Dictionary::build(const Schema& schema) {
         k.type = uint16_t(i);
         k.optional = f.key == KeyKind::Optional;
         k.file = f.key_file;
+        // A key on a group compares its member fields one by one.
         std::vector<uint16_t> comps = f.components;
-        if (comps.empty()) {
-          if (f.group != 0) return bad("key " + f.name);
-          comps.push_back(uint16_t(j));
-        }
+        for (size_t g = j + 1; g <= j + f.group; ++g) comps.push_back(uint16_t(g));
+        if (comps.empty()) comps.push_back(uint16_t(j));
         for (uint16_t c : comps) {
           const Field& cf = t.fields[c];
           k.parts.push_back(KeyPart{cf.type, cf.count, cf.offset, cf.length});

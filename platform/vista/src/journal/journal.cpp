@@ -120,11 +120,11 @@ win::Status Journal::append(const std::string& records) {
   return {};
 }
 
-win::Status Journal::commit(uint32_t txn) {
+win::Status Journal::commit(uint32_t txn, const std::string& records) {
   Writer w;
   w.u8(uint8_t(JournalKind::Commit));
   w.u32(txn);
-  std::string buf;
+  std::string buf = records;
   frame(buf, w);
   uint64_t before = m_end;
   if (win::Status s = append(buf); !s) return s;

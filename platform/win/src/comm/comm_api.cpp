@@ -3,8 +3,8 @@
 //
 // Faithfulness: the queues, result codes and the latched-error rule of Windows 3.1's COMM driver;
 // no interrupts, so every comm call first moves bytes between the queues and the device. Guesses:
-// IE_DEFAULT for a bad parity or stop-bit value and a bad FlushComm queue number; a port's
-// cross-process lock is a file <run dir>/COMn.lock (no lock when the machine has no run directory).
+// IE_DEFAULT for a bad parity or stop-bit value and a bad FlushComm queue number; a pty port made
+// by us is locked across processes by a file <run dir>/COMn.lock (none without a run directory).
 // TODO: the event mask is kept but no event is ever raised; EnableCommNotification posts nothing.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,6 +48,7 @@ std::recursive_mutex g_mutex;
 std::array<Port, kPorts> g_ports;
 std::array<std::deque<TrafficEntry>, kPorts> g_traffic;
 int g_due_source = 0;
+std::array<int, kPorts> g_write_limit = {-1, -1, -1, -1};
 
 void log_traffic(int port, TrafficKind kind, std::vector<uint8_t> bytes = {}, std::string text = {}) {
   auto& t = g_traffic[port];
@@ -198,6 +199,11 @@ std::vector<uint8_t> traffic_bytes(int port, TrafficKind kind) {
   return out;
 }
 
+void inject_write_limit(int port, int bytes) {
+  std::lock_guard<std::recursive_mutex> g(g_mutex);
+  if (port >= 0 && port < kPorts) g_write_limit[port] = bytes;
+}
+
 std::string pty_slave_path(int port) {
   std::lock_guard<std::recursive_mutex> g(g_mutex);
   Port* p = open_port(port);
@@ -211,6 +217,7 @@ void reset_comm() {
   for (auto& t : g_traffic) t.clear();
   if (g_due_source) clock::remove_due_source(g_due_source);
   g_due_source = 0;
+  g_write_limit.fill(-1);
   clear_peer_provider();
 }
 
@@ -232,14 +239,16 @@ int OpenComm(LPCSTR name, UINT cbInQueue, UINT cbOutQueue) {
     return IE_BADID;
   }
   if (g_ports[cid].open) return IE_OPEN;
-  int lock = take_lock(cid);
+  std::string kind = text.substr(0, text.find(':'));
+  std::string arg = text.find(':') == std::string::npos ? "" : text.substr(text.find(':') + 1);
+  // Devices carry their own lock (flock on the device); a pty we make is published under the run
+  // directory, so that name is locked; a bench device lives in this process only.
+  int lock = kind == "pty" && arg.empty() ? take_lock(cid) : -1;
   if (lock == -2) {
     WIN_LOG("comm", "OpenComm(\"%s\"): open in another process", name);
     return IE_OPEN;
   }
 
-  std::string kind = text.substr(0, text.find(':'));
-  std::string arg = text.find(':') == std::string::npos ? "" : text.substr(text.find(':') + 1);
   std::string port_name = "COM" + std::to_string(cid + 1);
   Result<std::unique_ptr<Backend>> backend = Status(Error::InvalidArgument, "backend " + text);
   if (kind == "tty" && !arg.empty()) {
@@ -369,6 +378,10 @@ int WriteComm(int cid, const void* buf, int n) {
   pump(cid, *p);
   size_t room = p->tx_cap - p->tx.size();
   size_t take = size_t(n) < room ? size_t(n) : room;
+  if (g_write_limit[cid] >= 0) {
+    if (size_t(g_write_limit[cid]) < take) take = size_t(g_write_limit[cid]);
+    g_write_limit[cid] = -1;
+  }
   auto* in = static_cast<const uint8_t*>(buf);
   p->tx.insert(p->tx.end(), in, in + take);
   if (take < size_t(n)) latch(cid, *p, CE_TXFULL);
