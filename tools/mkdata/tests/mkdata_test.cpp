@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +145,21 @@ TEST_F(SampleMachine, FrameBmpHeaderAndPixels) {
   // Frame 6 is centred on 46.800 N, 71.200 W: both graticule lines cross at the centre pixel.
   EXPECT_EQ(pixel24(f6, 348, 300), grid);
   EXPECT_EQ(pixel24(f6, 200, 235), grid);
+
+  // The graticule 0.005 degree off the centre, placed by the usual series for the length of a
+  // degree (accurate to a metre) at 1905 / 616 m a pixel across and 1428.75 / 430 down.
+  const double phi = 46.8 * 3.14159265358979 / 180;
+  const double m_per_deg_lat = 111132.954 - 559.822 * std::cos(2 * phi) + 1.175 * std::cos(4 * phi);
+  const double m_per_deg_lon = 111412.84 * std::cos(phi) - 93.5 * std::cos(3 * phi);
+  const int y_north = int(std::lround(235 - 0.005 * m_per_deg_lat / (1428.75 / 430)));
+  const int x_east = int(std::lround(348 + 0.005 * m_per_deg_lon / (1905.0 / 616)));
+  auto near_grid = [&](int x, int y, bool across) {
+    for (int d = -1; d <= 1; ++d)
+      if (pixel24(f6, across ? x + d : x, across ? y : y + d) == grid) return true;
+    return false;
+  };
+  EXPECT_TRUE(near_grid(200, y_north, false)) << "46.805 near row " << y_north;
+  EXPECT_TRUE(near_grid(x_east, 300, true)) << "-71.195 near column " << x_east;
 
   std::string cal = read_all(path(std::string(kDisc) + "frame1000.bmp"));
   ASSERT_EQ(cal.size(), 981414u);
