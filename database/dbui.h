@@ -10,13 +10,15 @@
 
 class TUserDb;
 
-#ifndef MB_OK
+#ifndef MB_ICONSTOP
 #define MB_OK 0x0000
 #define MB_YESNOCANCEL 0x0003
 #define MB_YESNO 0x0004
 #define MB_ICONSTOP 0x0010
 #define MB_ICONQUESTION 0x0020
 #define MB_ICONINFORMATION 0x0040
+#endif
+#ifndef IDOK
 #define IDOK 1
 #define IDCANCEL 2
 #define IDYES 6
@@ -32,7 +34,7 @@ struct TDbUiHooks {
   int (*openDialog)(TUserDb& db);  // dialog 131: 0, 0x7FFE cancelled, 0x7FFF refused
   BOOL (*inputPending)();          // mouse-button or key message waiting
   BOOL (*modalDialogActive)();     // the active window is a modal dialog of the program
-  UINT (*setTimer)(HWND owner, UINT ms, void (*proc)());  // timer id, 0 when refused
+  UINT (*setTimer)(HWND owner, UINT ms, TIMERPROC proc);  // timer id, 0 when refused
   void (*killTimer)(HWND owner, UINT id);
   void (*sendMessage)(HWND w, UINT msg, WPARAM wp, LPARAM lp);
   void (*postMessage)(HWND w, UINT msg, WPARAM wp, LPARAM lp);

@@ -114,6 +114,67 @@ TEST_F(Locks, SingleUserModesGrantAndRecord) {
   EXPECT_EQ(VsOpen("tst", "s", &u), VS_DBLOCKED);
 }
 
+TEST_F(Locks, SharedModeAcrossProcesses) {
+  int to_child[2], to_parent[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(to_parent), 0);
+  auto wait_for = [](int fd) {
+    char c = 0;
+    return read(fd, &c, 1) == 1 ? c : char(-1);
+  };
+  auto count = [](VS_TASK& t) {
+    int n = 0;
+    for (int16_t s = VsRecFirst(PERSON, &t, 0); s == 0; s = VsRecNext(PERSON, &t, 0)) ++n;
+    return n;
+  };
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The other process: checks each step and reports the first that failed.
+    char fail = 0;
+    auto check = [&](bool ok, char step) {
+      if (!ok && !fail) fail = step;
+    };
+    VS_TASK c{}, x{};
+    wait_for(to_child[0]);
+    check(VsTaskOpen(&x) == 0 && VsDictDir(dir.c_str(), &x) == 0 && VsOpen("tst", "x", &x) == VS_DBLOCKED, 'a');
+    check(VsTaskOpen(&c) == 0 && VsDictDir(dir.c_str(), &c) == 0 && VsOpen("tst", "s", &c) == 0, 'b');
+    check(count(c) == 1, 'c');
+    check(VsRecLock(PERSON, 'r', &c, 0) == VS_LOCKED, 'd');
+    check(VsSetLock(PLACES, 'r', &c, 0) == 0, 'e');  // other items are free
+    (void)!write(to_parent[1], "1", 1);
+    wait_for(to_child[0]);
+    check(VsRecLock(PERSON, 'r', &c, 0) == 0, 'f');
+    check(count(c) == 2, 'g');  // the other process's record shows
+    Person p = person("C");
+    check(VsRecCreate(PERSON, &p, sizeof p, &c, 0) == 0, 'h');
+    (void)!write(to_parent[1], "2", 1);
+    _exit(fail);
+  }
+  VS_TASK& t = tk[0];
+  ASSERT_EQ(open(t, "s"), 0);
+  create_person(t, "A");
+  ASSERT_EQ(VsRecLock(PERSON, 'w', &t, 0), 0);
+  ASSERT_EQ(write(to_child[1], "0", 1), 1);
+  EXPECT_EQ(wait_for(to_parent[0]), '1');
+  EXPECT_EQ(VsSetLock(PLACES, 'w', &t, 0), VS_LOCKED);  // the other process reads it
+  ASSERT_EQ(VsRecFree(PERSON, &t, 0), 0);
+  ASSERT_EQ(VsTxBegin("001", &t), 0);
+  create_person(t, "B");
+  ASSERT_EQ(VsTxEnd(&t), 0);
+  ASSERT_EQ(write(to_child[1], "0", 1), 1);
+  EXPECT_EQ(wait_for(to_parent[0]), '2');
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << char(WEXITSTATUS(status));
+  EXPECT_EQ(count(t), 3);
+  Person q = person("c");
+  EXPECT_EQ(VsKeyFind(K_NAME, q.name, sizeof q.name, &t, 0), 0);
+  close(t);
+  ASSERT_EQ(open(tk[1], "x"), 0);
+  EXPECT_EQ(count(tk[1]), 3);
+}
+
 TEST_F(Locks, UserIdentifiersAreRegisteredOnce) {
   VS_TASK& t = tk[0];
   VS_TASK& u = tk[1];

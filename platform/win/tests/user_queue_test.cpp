@@ -65,7 +65,7 @@ TEST_F(QueueTest, NestedLoopHandsWmQuitOn) {
           PostQuitMessage(int(m.wParam));
           break;
         }
-        ++inner_dispatched;
+        if (m.message == WM_USER) ++inner_dispatched;
         DispatchMessage(&m);
       }
       return 0;
@@ -89,7 +89,7 @@ TEST_F(QueueTest, NestedLoopHandsWmQuitOn) {
   MSG m;
   int outer = 0;
   while (GetMessage(&m, nullptr, 0, 0)) {
-    ++outer;
+    if (m.message == WM_COMMAND) ++outer;
     DispatchMessage(&m);
   }
   EXPECT_EQ(outer, 1);

@@ -12,7 +12,7 @@
 
 namespace mkdata {
 
-// Everything above, relative to the output folder.
+// Everything above but the databases (databases.h), relative to the output folder.
 Tree sample_machine();
 
 // The cell table's text ('\n' line ends).

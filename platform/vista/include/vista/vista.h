@@ -11,9 +11,16 @@
 // Every write is journaled and made durable at the end of its transaction (a write outside one is
 // its own transaction); a crash leaves each transaction whole or absent.
 //
-// Known gaps: shared mode "s" shares a database between the tasks of one process only (another
-// process is kept out as in "x"); calls 121, 122, 131, 132 and 135 are accepted and otherwise
-// ignored; a transaction over several databases commits each of them in turn, not all at once.
+// Modes: "x" and "o" keep every other process and task out, and grant every lock (one user).
+// "s" shares the database between tasks and processes: locks conflict between tasks, whichever
+// process they are in; writers take turns under a writer lock held from a transaction's first write
+// to its end; a process reloads what another changed at its next call (a reload costs a read of the
+// whole database: shared mode is for tests, no caller opens it).
+//
+// Known gaps: calls 121, 122, 131, 132 and 135 are accepted and otherwise ignored; a transaction
+// over several databases commits each of them in turn, not all at once; two tasks that write the
+// same record in overlapping transactions without locking it can undo each other's change by an
+// abort; in shared mode a failed upgrade of a read lock may lose the read lock to a racing process.
 #pragma once
 
 #include <stdint.h>
@@ -96,7 +103,7 @@ VISTA_API int16_t VsLogDir(const char* dir, VS_TASK* task);                   //
 VISTA_API int16_t VsLockDir(const char* dir, VS_TASK* task);                  // 30
 // 72: opens the task's first database. path = the dictionary's name, optionally with a directory
 // (then it replaces 31); mode "o", "x" or "s". The database becomes number 0 and its mode the
-// task's. VS_DBLOCKED when another process (or, in "o"/"x", another task) has it open.
+// task's. VS_DBLOCKED when another process or task has it open in another mode, or in "o"/"x".
 VISTA_API int16_t VsOpen(const char* path, const char* mode, VS_TASK* task);  // 72
 VISTA_API int16_t VsOpenMore(const char* path, VS_TASK* task);                // 126: number = count
 // 127: closes one database; later numbers drop by one. VS_TASKBUSY inside a transaction.

@@ -44,7 +44,18 @@ bool injected(int ord, int16_t* status) {
   return true;
 }
 
-// Runs op on the task's database number db.
+// The calls that change a database.
+bool writes(int ord) {
+  switch (ord) {
+    case 6: case 14: case 33: case 34: case 38: case 39: case 54: case 65: case 67: case 85: case 88:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Runs op on the task's database number db. In shared mode the database is brought up to date
+// first, and a write runs under the writer lock.
 template <class F>
 int16_t with_db(int ord, VS_TASK* area, int16_t db, F op, int arg = -1) {
   Task* t = find_task(area);
@@ -53,10 +64,14 @@ int16_t with_db(int ord, VS_TASK* area, int16_t db, F op, int arg = -1) {
     ;
   else if (!t)
     s = VS_BADTASK;
-  else if (Opener* o = t->db(db))
-    s = op(*o);
-  else
+  else if (Opener* o = t->db(db)) {
+    Database& d = *o->db;
+    win::Status ready = writes(ord) ? d.begin_write() : d.refresh();
+    s = ready ? op(*o) : status_of(ready);
+    if (writes(ord)) d.end_write();
+  } else {
     s = VS_BADDB;
+  }
   if (arg >= 0)
     WIN_LOG(kLog, "%d task=%u db=%d item=%d -> %d", ord, t ? t->id : 0, db, arg, s);
   else
@@ -85,7 +100,10 @@ int16_t close_one(Task& t, size_t n) {
   db.openers.erase(std::find(db.openers.begin(), db.openers.end(), o));
   int16_t status = VS_OK;
   if (db.openers.empty()) {
-    if (win::Status s = db.checkpoint(); !s) status = status_of(s);
+    win::Status s = db.begin_write();
+    if (s) s = db.checkpoint();
+    db.end_write();
+    if (!s) status = status_of(s);
     open_dbs().erase(db.id);
   }
   t.dbs.erase(t.dbs.begin() + long(n));
@@ -99,6 +117,7 @@ int16_t abort_tx(Task& t) {
     o->txn = 0;
     release_locks(*o, true);
     o->cur.reset(o->db->dict);
+    o->db->end_write();
   }
   t.in_txn = false;
   return VS_OK;
@@ -475,8 +494,10 @@ VISTA_API int16_t VsTxEnd(VS_TASK* task) {
     }
     for (auto& o : t.dbs) release_locks(*o, true);
     t.in_txn = false;
-    for (auto& o : t.dbs)
+    for (auto& o : t.dbs) {
       if (o->db->journal.size() > (8u << 20) && !o->db->in_transaction()) (void)o->db->checkpoint();
+      o->db->end_write();
+    }
     return VS_OK;
   });
 }

@@ -69,39 +69,62 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
   auto lk = win::env().open(paths.lock_dir + "/" + d.name + ".vlk",
                             win::EnvOpen::Read | win::EnvOpen::Write | win::EnvOpen::Create);
   if (!lk) return lk.status();
-  if (win::Status s = (*lk)->lock(true, false); !s) return win::Status(win::Error::Busy, "in use");
+  if (win::Status s = (*lk)->lock(mode != 's', false); !s) return win::Status(win::Error::Busy, "in use");
   db->lock_file = std::move(*lk);
 
-  db->data.resize(d.files.size());
-  db->keys.clear();
-  for (const Key& k : d.keys) db->keys.emplace_back(KeyLess{&k, &db->coll});
-  db->key_dirty.assign(d.files.size(), false);
-  db->key_gen.assign(d.keys.size(), 1);
+  db->paths = paths;
+  if (mode == 's') {
+    // Shared: other processes may hold it too; loading waits for any writer among them.
+    for (const char* ext : {".vlw", ".vlc"}) {
+      auto f = win::env().open(paths.lock_dir + "/" + d.name + ext,
+                               win::EnvOpen::Read | win::EnvOpen::Write | win::EnvOpen::Create);
+      if (!f) return f.status();
+      (ext[3] == 'w' ? db->writer_file : db->counter_file) = std::move(*f);
+    }
+    if (win::Status s = db->begin_write(); !s) return s;
+    db->end_write();
+    return db;
+  }
+  if (win::Status s = db->load(); !s) return s;
+  return db;
+}
+
+win::Status Database::load() {
+  const Dictionary& d = dict;
+  const OpenPaths& paths = this->paths;
+  file_paths.clear();
+  this->data.resize(d.files.size());
+  this->keys.clear();
+  for (const Key& k : d.keys) this->keys.emplace_back(KeyLess{&k, &this->coll});
+  this->key_dirty.assign(d.files.size(), false);
+  // A reload keeps counting, so that no key position keeps a place in a tree gone.
+  if (key_gen.size() != d.keys.size()) key_gen.assign(d.keys.size(), 1);
+  for (uint64_t& g : key_gen) ++g;
   for (size_t f = 0; f < d.files.size(); ++f) {
     std::string path = paths.data_dir + "/" + d.files[f].name;
     if (auto it = paths.mapped.find(int(f)); it != paths.mapped.end()) path = it->second;
-    db->file_paths.push_back(path);
+    this->file_paths.push_back(path);
     auto img = read_whole(path);
     if (!img) return img.status();
     if (d.files[f].kind == FileKind::Data) {
-      if (win::Status s = db->data[f].load(std::move(*img), uint8_t(f), d.files[f].slot_size); !s)
+      if (win::Status s = this->data[f].load(std::move(*img), uint8_t(f), d.files[f].slot_size); !s)
         return win::Status(s.error(), d.files[f].name + ": " + s.message());
-    } else if (win::Status s = load_key_file(d, uint8_t(f), *img, db->keys); !s) {
+    } else if (win::Status s = load_key_file(d, uint8_t(f), *img, this->keys); !s) {
       return s;
     }
   }
 
   // Replay what the journal holds of committed transactions.
-  if (win::Status s = db->journal.open(paths.log_dir + "/" + d.name + ".vlg"); !s) return s;
+  if (win::Status s = this->journal.open(paths.log_dir + "/" + d.name + ".vlg"); !s) return s;
   uint32_t max_txn = 0;
-  auto recs = db->journal.committed(&max_txn);
+  auto recs = this->journal.committed(&max_txn);
   if (!recs) return recs.status();
-  db->next_txn = max_txn + 1;
+  this->next_txn = max_txn + 1;
   for (const JournalRecord& r : *recs) {
     if (r.kind == JournalKind::Data) {
       if (r.file >= d.files.size() || d.files[r.file].kind != FileKind::Data)
         return win::Status(win::Error::Corrupt, "journal: bad file");
-      DataFile& df = db->data[r.file];
+      DataFile& df = this->data[r.file];
       if (win::Status s = df.apply(r.offset, reinterpret_cast<const uint8_t*>(r.bytes.data()),
                                    r.bytes.size());
           !s)
@@ -113,10 +136,10 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
         return win::Status(win::Error::Corrupt, "journal: bad key");
       KeyEntry e{r.bytes, r.addr};
       if (r.kind == JournalKind::KeyAdd)
-        db->keys[size_t(k)].insert(std::move(e));
+        this->keys[size_t(k)].insert(std::move(e));
       else
-        db->keys[size_t(k)].erase(e);
-      db->key_dirty[d.keys[size_t(k)].file] = true;
+        this->keys[size_t(k)].erase(e);
+      this->key_dirty[d.keys[size_t(k)].file] = true;
     }
   }
 
@@ -124,7 +147,7 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
   uint32_t max_stamp = 0;
   for (size_t f = 0; f < d.files.size(); ++f) {
     if (d.files[f].kind != FileKind::Data) continue;
-    DataFile& df = db->data[f];
+    DataFile& df = this->data[f];
     win::Status s = df.validate([&](uint16_t t) {
       const RecordType* rt = d.type(t);
       return rt && rt->file == f;
@@ -132,29 +155,29 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
     if (!s) return win::Status(s.error(), d.files[f].name + ": " + s.message());
     max_stamp = std::max(max_stamp, df.max_stamp());
   }
-  db->next_stamp = max_stamp + 1;
+  this->next_stamp = max_stamp + 1;
   for (size_t k = 0; k < d.keys.size(); ++k) {
     const Key& key = d.keys[k];
-    for (const KeyEntry& e : db->keys[k]) {
-      uint8_t* slot = db->record(e.addr);
+    for (const KeyEntry& e : this->keys[k]) {
+      uint8_t* slot = this->record(e.addr);
       if (!slot || get_u16(slot + 2) != d.types[key.type].number ||
           (key.optional && !(get_u32(slot + 8) & (1u << key.opt_bit))) ||
-          db->key_value(key, db->data_of(slot)) != e.value)
+          this->key_value(key, this->data_of(slot)) != e.value)
         return win::Status(win::Error::Corrupt, "key entry without its record");
     }
   }
   for (size_t f = 0; f < d.files.size(); ++f) {
     if (d.files[f].kind != FileKind::Data) continue;
-    for (uint32_t n = 1; n <= db->data[f].slots(); ++n) {
-      uint8_t* slot = db->data[f].slot(n);
+    for (uint32_t n = 1; n <= this->data[f].slots(); ++n) {
+      uint8_t* slot = this->data[f].slot(n);
       if (!(slot[0] & kSlotUsed)) continue;
-      const RecordType* rt = db->type_of(slot);
+      const RecordType* rt = this->type_of(slot);
       size_t stored = 0;
       for (int ki : rt->keys) {
         const Key& key = d.keys[size_t(ki)];
         if (!key.optional || (get_u32(slot + 8) & (1u << key.opt_bit))) {
           ++stored;
-          if (!db->keys[size_t(ki)].count(KeyEntry{db->key_value(key, db->data_of(slot)), make_addr(uint8_t(f), n)}))
+          if (!this->keys[size_t(ki)].count(KeyEntry{this->key_value(key, this->data_of(slot)), make_addr(uint8_t(f), n)}))
             return win::Status(win::Error::Corrupt, "record without its key entry");
         }
       }
@@ -163,33 +186,83 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
         if (rt->owner_ptr[s] >= 0) {
           const uint8_t* o = slot + rt->owner_ptr[s];
           uint32_t first = get_u32(o), last = get_u32(o + 4);
-          if ((first && !db->record(first)) || (last && !db->record(last)) || (!first != !last))
+          if ((first && !this->record(first)) || (last && !this->record(last)) || (!first != !last))
             return win::Status(win::Error::Corrupt, "broken set head");
         }
         if (rt->member_ptr[s] < 0) continue;
         const uint8_t* m = slot + rt->member_ptr[s];
         uint32_t owner = get_u32(m), prev = get_u32(m + 4), next = get_u32(m + 8);
-        bool owner_ok = owner == 0 || (d.sets[s].owner < 0 ? owner == kSystemAddr : db->record(owner) != nullptr);
-        if (!owner_ok || (prev && !db->record(prev)) || (next && !db->record(next)))
+        bool owner_ok = owner == 0 || (d.sets[s].owner < 0 ? owner == kSystemAddr : this->record(owner) != nullptr);
+        if (!owner_ok || (prev && !this->record(prev)) || (next && !this->record(next)))
           return win::Status(win::Error::Corrupt, "broken set link");
       }
     }
   }
   for (size_t s = 0; s < d.sets.size(); ++s) {
     if (d.sets[s].system_slot < 0) continue;
-    const uint8_t* h = db->owner_ptrs(kSystemAddr, s);
+    const uint8_t* h = this->owner_ptrs(kSystemAddr, s);
     uint32_t first = get_u32(h), last = get_u32(h + 4);
-    if ((first && !db->record(first)) || (last && !db->record(last)) || (!first != !last))
+    if ((first && !this->record(first)) || (last && !this->record(last)) || (!first != !last))
       return win::Status(win::Error::Corrupt, "broken system set");
   }
   // A checkpoint that fails (a full disk) leaves the journal to a later one: the database is
   // whole in memory and on disk either way.
   if (!recs->empty()) {
-    if (win::Status s = db->checkpoint(); !s) WIN_LOG("vista", "checkpoint at open: %s", s.to_string().c_str());
-  } else if (db->journal.size() != 0) {
-    if (win::Status s = db->journal.reset(); !s) WIN_LOG("vista", "journal reset: %s", s.to_string().c_str());
+    if (win::Status s = this->checkpoint(); !s) WIN_LOG("vista", "checkpoint at open: %s", s.to_string().c_str());
+  } else if (this->journal.size() != 0) {
+    if (win::Status s = this->journal.reset(); !s) WIN_LOG("vista", "journal reset: %s", s.to_string().c_str());
   }
-  return db;
+  return {};
+}
+
+uint64_t Database::read_counter() {
+  uint8_t b[8] = {};
+  auto n = counter_file->read_at(0, b, sizeof b);
+  uint64_t v = 0;
+  if (n && *n == sizeof b)
+    for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
+  return v;
+}
+
+win::Status Database::begin_write() {
+  if (mode != 's' || m_writer_held) return {};
+  if (win::Status s = writer_file->lock(true, true); !s) return s;
+  m_writer_held = true;
+  m_changed = false;
+  uint64_t c = read_counter();
+  // A writer that died leaves no new count, only a longer journal.
+  if (m_loaded && c == m_seen) {
+    auto js = journal.file_size();
+    if (js && *js == journal.size()) return {};
+  }
+  win::Status s = load();
+  m_loaded = s.is_ok();
+  m_seen = c;
+  if (!s) end_write();
+  return s;
+}
+
+void Database::end_write() {
+  if (mode != 's' || !m_writer_held) return;
+  for (const Opener* o : openers)
+    if (o->txn != 0) return;
+  if (m_changed) {
+    uint64_t c = read_counter() + 1;
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = uint8_t(c >> (8 * i));
+    // Without the bump the others would miss this change: stay safe by keeping no hint.
+    if (counter_file->write_at(0, b, sizeof b)) m_seen = c;
+    m_changed = false;
+  }
+  (void)writer_file->unlock();
+  m_writer_held = false;
+}
+
+win::Status Database::refresh() {
+  if (mode != 's' || m_writer_held || read_counter() == m_seen) return {};
+  win::Status s = begin_write();
+  end_write();
+  return s;
 }
 
 bool Database::in_transaction() const {
@@ -200,6 +273,15 @@ bool Database::in_transaction() const {
 
 win::Status Database::checkpoint() {
   WIN_INVARIANT(!in_transaction());
+  if (mode == 's' && !m_writer_held) return {};  // another process may be writing
+  note_change();
+  if (mode == 's') {
+    // A process that died in its checkpoint may have left torn slots: write every one.
+    for (size_t f = 0; f < data.size(); ++f) {
+      if (dict.files[f].kind == FileKind::Data) data[f].mark_all_dirty();
+      else key_dirty[f] = true;
+    }
+  }
   for (size_t f = 0; f < data.size(); ++f) {
     if (dict.files[f].kind != FileKind::Data || !data[f].dirty()) continue;
     auto file = win::env().open(file_paths[f], win::EnvOpen::Read | win::EnvOpen::Write);
@@ -394,6 +476,7 @@ int16_t Mutation::finish() {
       m_db.key_dirty[k.file] = true;
     }
   }
+  m_db.note_change();
   win::Status s = own_txn ? m_db.journal.commit(txn, buf) : m_db.journal.append(buf);
   if (!s) {
     WIN_LOG("vista", "write failed: %s", s.to_string().c_str());

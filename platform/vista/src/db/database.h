@@ -78,6 +78,8 @@ enum class LockSpace : uint8_t { Type = 0, Set = 1, Key = 2 };
 struct HeldLock {
   char kind = 0;
   bool in_txn = false;  // taken after the begin: released by end and abort
+  // Shared mode: the lock file of the item, locked while held (other processes see it).
+  std::shared_ptr<win::EnvFile> file;
 };
 
 struct OpenPaths {
@@ -96,6 +98,17 @@ class Database {
   static win::Result<std::shared_ptr<Database>> open(const OpenPaths& paths, char mode);
   // Writes the changed files and empties the journal; only when no transaction is open.
   win::Status checkpoint();
+
+  // Shared mode ("s"): processes take turns to write under the writer lock (<name>.vlw), and a
+  // change counter (<name>.vlc) tells the others to reload. In the other modes these do nothing.
+  // Takes the writer lock (waiting for another process's write to end) and reloads when another
+  // process changed the database since.
+  win::Status begin_write();
+  // Releases the writer lock unless an opener of this process has a transaction with writes.
+  void end_write();
+  // Reloads when another process changed the database since (at the start of each call).
+  win::Status refresh();
+  void note_change() { m_changed = true; }
   bool in_transaction() const;
 
   // The slot of a live record, or nullptr.
@@ -126,7 +139,18 @@ class Database {
   uint32_t next_stamp = 1;
   uint32_t next_txn = 1;
   std::vector<Opener*> openers;
+  OpenPaths paths;
+  std::unique_ptr<win::EnvFile> writer_file, counter_file;  // shared mode
   std::map<std::pair<LockSpace, uint16_t>, std::map<uint32_t, HeldLock>> locks;  // item -> task id
+
+ private:
+  // Reads every file and replays the journal into memory, validating all of it.
+  win::Status load();
+  uint64_t read_counter();
+  bool m_writer_held = false;
+  bool m_changed = false;
+  bool m_loaded = false;
+  uint64_t m_seen = 0;
 };
 
 // The changes of one call: applied to memory at once with their before-images kept, then journaled

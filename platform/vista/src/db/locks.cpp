@@ -8,6 +8,7 @@
 #include "db/ops.h"
 #include "util/bytes.h"
 #include "vista/vista.h"
+#include "winplat/env.h"
 
 namespace vista {
 
@@ -32,6 +33,25 @@ int16_t check_item(Database& db, LockSpace space, uint16_t item) {
   return VS_BADARG;
 }
 
+// Shared mode: takes the item's lock file for the task, shared for 'r', else exclusive, without
+// waiting. Another process's lock answers false. An upgrade that fails keeps the read lock.
+bool lock_file(Database& db, HeldLock& held, LockSpace space, uint16_t item, char kind) {
+  if (db.mode != 's') return true;
+  bool exclusive = kind != 'r';
+  if (held.file) {
+    if (!exclusive || held.kind != 'r') return true;
+    if (held.file->lock(true, false)) return true;
+    (void)held.file->lock(false, false);
+    return false;
+  }
+  static const char kSpace[] = {'t', 's', 'k'};
+  std::string path = db.paths.lock_dir + "/" + db.dict.name + ".vlk." + kSpace[int(space)] + std::to_string(item);
+  auto f = win::env().open(path, win::EnvOpen::Read | win::EnvOpen::Write | win::EnvOpen::Create);
+  if (!f || !(*f)->lock(exclusive, false)) return false;
+  held.file = std::move(*f);
+  return true;
+}
+
 // Whether the task may hold `kind` on the item, given the others' locks.
 bool grantable(Database& db, uint32_t task, LockSpace space, uint16_t item, char kind) {
   if (db.mode != 's') return true;
@@ -42,14 +62,23 @@ bool grantable(Database& db, uint32_t task, LockSpace space, uint16_t item, char
   return true;
 }
 
-void grant(Opener& op, LockSpace space, uint16_t item, char kind) {
+// Grants the lock (grantable() said yes within the process); false when another process holds
+// the item, with nothing changed.
+bool grant(Opener& op, LockSpace space, uint16_t item, char kind) {
   auto& holders = op.db->locks[{space, item}];
   auto it = holders.find(op.task->id);
   if (it == holders.end()) {
-    holders[op.task->id] = HeldLock{kind, op.task->in_txn};
+    HeldLock h{kind, op.task->in_txn, nullptr};
+    if (!lock_file(*op.db, h, space, item, kind)) {
+      if (holders.empty()) op.db->locks.erase({space, item});
+      return false;
+    }
+    holders[op.task->id] = std::move(h);
   } else if (strength(kind) > strength(it->second.kind)) {
+    if (!lock_file(*op.db, it->second, space, item, kind)) return false;
     it->second.kind = kind;
   }
+  return true;
 }
 
 }  // namespace
@@ -58,8 +87,7 @@ int16_t lock_item(Opener& op, LockSpace space, uint16_t item, char kind) {
   if (int16_t s = check_item(*op.db, space, item); s != VS_OK) return s;
   if (!strength(kind)) return VS_BADARG;
   if (!grantable(*op.db, op.task->id, space, item, kind)) return VS_LOCKED;
-  grant(op, space, item, kind);
-  return VS_OK;
+  return grant(op, space, item, kind) ? VS_OK : VS_LOCKED;
 }
 
 int16_t lock_status(Opener& op, LockSpace space, uint16_t item, char* kind) {
@@ -101,7 +129,30 @@ int16_t lock_group(Opener& op, int16_t count, const void* reqs) {
   }
   for (const Req& r : list)
     if (!grantable(*op.db, op.task->id, r.space, r.item, r.kind)) return VS_LOCKED;
-  for (const Req& r : list) grant(op, r.space, r.item, r.kind);
+  // Another process may still refuse one: then what this request took is given back.
+  std::vector<std::pair<const Req*, char>> done;  // request, kind held before (0: none)
+  for (const Req& r : list) {
+    auto& holders = op.db->locks[{r.space, r.item}];
+    auto it = holders.find(op.task->id);
+    char before = it == holders.end() ? 0 : it->second.kind;
+    if (holders.empty()) op.db->locks.erase({r.space, r.item});
+    if (grant(op, r.space, r.item, r.kind)) {
+      done.push_back({&r, before});
+      continue;
+    }
+    for (auto d = done.rbegin(); d != done.rend(); ++d) {
+      auto& h = op.db->locks[{d->first->space, d->first->item}];
+      if (d->second == 0) {
+        h.erase(op.task->id);
+        if (h.empty()) op.db->locks.erase({d->first->space, d->first->item});
+      } else {
+        HeldLock& held = h[op.task->id];
+        if (held.file && d->second == 'r' && held.kind != 'r') (void)held.file->lock(false, false);
+        held.kind = d->second;
+      }
+    }
+    return VS_LOCKED;
+  }
   return VS_OK;
 }
 

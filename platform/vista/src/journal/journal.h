@@ -41,6 +41,8 @@ class Journal {
   // number the journal holds (0 when empty), so that new transactions never reuse one.
   win::Result<std::vector<JournalRecord>> committed(uint32_t* max_txn);
   uint64_t size() const { return m_end; }
+  // The size of the file itself, which another process may have grown.
+  win::Result<uint64_t> file_size() { return m_file->size(); }
 
   static void add_data(std::string& buf, uint32_t txn, uint8_t file, uint32_t offset,
                        const void* data, size_t n);

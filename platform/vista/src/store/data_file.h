@@ -57,6 +57,9 @@ class DataFile {
 
   // Dirty ranges since the last checkpoint.
   void mark_dirty(uint32_t slot) { m_dirty.insert(slot); }  // 0 = the header
+  void mark_all_dirty() {
+    for (uint32_t n = 0; n <= slots(); ++n) m_dirty.insert(n);
+  }
   bool dirty() const { return !m_dirty.empty(); }
   // Writes the dirty parts to f and syncs it.
   template <class File>

@@ -10,5 +10,6 @@ bool close_blocked(Hw h) {
 }
 void enter_menu_loop(Hw, WPARAM, LPARAM) {}
 void load_class_menu(Hw) {}
+void draw_menu_bar(Hw, HDC, const RECT&) {}
 
 }  // namespace win::user

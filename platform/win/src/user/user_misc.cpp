@@ -29,7 +29,10 @@ void dump(Hw h, int depth, std::string& out) {
 
 }  // namespace
 
-void window_freed(Hw h) { (void)h; }
+void window_freed(Hw h) {
+  input_window_freed(h);
+  paint_window_freed(h);
+}
 
 void forward_foreign_activation(HWND hwnd) {
   // TODO: the local channel to the first instance of the program.
@@ -39,6 +42,8 @@ void forward_foreign_activation(HWND hwnd) {
 }  // namespace win::user
 
 namespace win {
+
+void reset_testing();
 
 std::string dump_windows() {
   std::string out;
@@ -77,6 +82,7 @@ void reset_user() {
   s.in_activation = false;
   s.focus_generation = 0;
   user::foreign().clear();
+  reset_testing();
   user::reset_queue();
   user::reset_input();
   user::reset_paint();

@@ -30,6 +30,7 @@ LRESULT CALLBACK desktop_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 void ensure_desktop() {
   UserState& s = state();
   if (s.desktop && s.windows.get(s.desktop)) return;
+  install_dc_host();
   auto cls = std::make_unique<WindowClass>();
   cls->name = "#32769";
   cls->atom = 0x8001;

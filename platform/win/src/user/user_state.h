@@ -14,6 +14,7 @@
 #include "win/user.h"
 #include "winplat/atom.h"
 #include "winplat/handle_table.h"
+#include "winplat/gdi.h"
 #include "winplat/log.h"
 
 namespace win::user {
@@ -85,6 +86,10 @@ struct Window {
   std::vector<Prop> props;
   HMENU menu = nullptr;
   HMENU sys_menu = nullptr;
+
+  Region update;              // client coordinates
+  bool erase_pending = false;
+  bool nc_dirty = false;
 
   bool destroying = false;
   bool doomed = false;  // being destroyed with an ancestor or owner: not a target any more
@@ -195,6 +200,8 @@ LRESULT default_set_cursor(Hw h, WPARAM wp, LPARAM lp);
 LRESULT default_erase_background(Hw h, HDC hdc);
 void default_paint(Hw h);
 void default_nc_paint(Hw h);
+// Draws the menu bar of a top-level window into its band (window DC coordinates).
+void draw_menu_bar(Hw h, HDC hdc, const RECT& band);
 LRESULT default_ctl_color(HDC hdc, UINT type);
 
 // Positions.
@@ -209,8 +216,21 @@ void reset_positions();
 // Painting hooks (filled in by the painting code).
 void geometry_changed();
 void invalidate_everything();  // every window, frame and client, with erase
+void frame_changed(Hw h);      // the frame needs WM_NCPAINT
+void install_dc_host();
+void paint_window_freed(Hw h);
+// The visible region of the window (whole window or client) in screen coordinates.
+Region visible_region(Hw h, bool whole);
+HBRUSH sys_color_brush(int index);  // a cached solid brush of a system colour
+void hide_caret_for_paint(Hw h);
+void input_window_freed(Hw h);
+void show_caret_after_paint(Hw h);
 void invalidate_window_area(Hw h, bool erase);
-void expose_screen_area(const RECT& screen_rc, Hw except);
+// Visible regions of every visible window, before a change; after it, each window gets what it
+// gained invalidated (except the subtree of `except`, painted whole anyway).
+using VisibleSnapshot = std::map<Hw, Region>;
+VisibleSnapshot snapshot_visible();
+void expose_gained(const VisibleSnapshot& before, Hw except);
 
 std::string hex(Hw h);
 

@@ -127,8 +127,9 @@ BOOL set_window_pos(Hw h, HWND after, int x, int y, int cx, int cy, UINT flags, 
   if (!w) return FALSE;
   flags = wp.flags;
   RECT old_rect = w->rect;
-  RECT old_screen = window_rect_screen(*w);
   bool was_visible = is_visible(*w);
+  VisibleSnapshot before;
+  if (!(flags & SWP_NOREDRAW)) before = snapshot_visible();
   RECT nr = old_rect;
   if (!(flags & SWP_NOMOVE)) OffsetRect(&nr, wp.x - nr.left, wp.y - nr.top);
   if (!(flags & SWP_NOSIZE)) {
@@ -171,10 +172,10 @@ BOOL set_window_pos(Hw h, HWND after, int x, int y, int cx, int cy, UINT flags, 
   bool now_visible = is_visible(*w);
   geometry_changed();
   if (!(flags & SWP_NOREDRAW)) {
-    if (was_visible && (moved || sized || !now_visible || restacked))
-      expose_screen_area(old_screen, now_visible ? h : 0);
-    if (now_visible && (moved || sized || !was_visible || restacked || (flags & SWP_FRAMECHANGED)))
-      invalidate_window_area(h, true);
+    bool whole = now_visible && (moved || sized || !was_visible || (flags & SWP_FRAMECHANGED));
+    if (whole) invalidate_window_area(h, true);
+    if (moved || sized || restacked || was_visible != now_visible)
+      expose_gained(before, whole ? h : 0);
   }
   if (was_visible && !now_visible && !w->destroying) window_going(h, false);
   w = find(h);
