@@ -19,19 +19,6 @@ namespace {
 
 TDatabase* firstOpen = nullptr;
 
-void Unlink(TDatabase* db, TDatabase*& head, TDatabase* (*next)(TDatabase*),
-            void (*setNext)(TDatabase*, TDatabase*)) {
-  if (head == db) {
-    head = next(db);
-    return;
-  }
-  for (TDatabase* p = head; p; p = next(p))
-    if (next(p) == db) {
-      setNext(p, next(db));
-      return;
-    }
-}
-
 }  // namespace
 
 TDatabase* FirstOpenDatabase() { return firstOpen; }
@@ -109,25 +96,31 @@ int TDatabase::Open(LPCSTR mode) {
     if (task.openMode != 0) {
       r = VsOpenMore(path, t);
     } else {
+      // The set-up calls all run; the first failure among them keeps the open from running.
       r = 0;
-      if (task.taskName[0]) r = VsTaskName(task.taskName, t);
-      if (!r && lstrcmp(mode, "o") != 0 && task.options != 0) r = VsTaskOptions(task.options, t);
-      if (!r && task.userId[0]) {
+      auto step = [&r](int s) {
+        if (!r) r = s;
+      };
+      if (task.taskName[0]) step(VsTaskName(task.taskName, t));
+      if (lstrcmp(mode, "o") != 0 && task.options != 0) step(VsTaskOptions(task.options, t));
+      if (task.userId[0]) {
+        int s = 0;
         if (task.options != 0) {
-          r = VsRegisterUser(task.userId, t);
-          if (r == VS_INUSE) r = DB_USERINUSE;
+          s = VsRegisterUser(task.userId, t);
+          if (s == VS_INUSE) s = DB_USERINUSE;
+          step(s);
         }
-        if (r != DB_USERINUSE && !r) r = VsUserId(task.userId, t);
+        if (s != DB_USERINUSE) step(VsUserId(task.userId, t));
       }
-      if (!r) r = VsPageBuffers(128, 16, t);
-      if (!r) r = VsFileLimit(short(task.files), t);
-      if (!r && dir[0]) {
+      step(VsPageBuffers(128, 16, t));
+      step(VsFileLimit(short(task.files), t));
+      if (dir[0]) {
         int n = lstrlen(dir);
         if (n > 3 && dir[n - 1] == '\\') dir[n - 1] = 0;
-        r = VsDictDir(dir, t);
-        if (!r) r = VsDataDir(dir, t);
-        if (!r) r = VsLogDir(dir, t);
-        if (!r) r = VsLockDir(dir, t);
+        step(VsDictDir(dir, t));
+        step(VsDataDir(dir, t));
+        step(VsLogDir(dir, t));
+        step(VsLockDir(dir, t));
       }
       if (!r) r = VsOpen(path, mode, t);
       if (!r) task.openMode = mode[0];
@@ -152,9 +145,11 @@ int TDatabase::Close() {
   RenumberAfterClose(task, number);
   number = -1;
   if (--task.openCount == 0) task.openMode = 0;
-  Unlink(
-      this, firstOpen, [](TDatabase* d) { return d->nextOpen; },
-      [](TDatabase* d, TDatabase* n) { d->nextOpen = n; });
+  for (TDatabase** p = &firstOpen; *p; p = &(*p)->nextOpen)
+    if (*p == this) {
+      *p = nextOpen;
+      break;
+    }
   nextOpen = nullptr;
   return 0;
 }

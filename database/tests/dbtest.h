@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -37,7 +38,8 @@ class DbTest : public ::testing::Test {
     mc.system_dir = "C:\\WINDOWS\\SYSTEM";
     mc.program_dir = "C:\\VOK";
     std::filesystem::create_directories(m_root / "C/VOK");
-    std::filesystem::copy_file(BinDir() / "VOKRES.DLL", m_root / "C/WINDOWS/SYSTEM/VOKRES.DLL");
+    // The program's module lives in its installation directory C:\VOK.
+    std::filesystem::copy_file(BinDir() / "VOKRES.DLL", m_root / "C/VOK/VOKRES.DLL");
     hInst = LoadLibrary("VOKRES.DLL");
     ASSERT_GE((UINT_PTR)hInst, 32u);
   }
@@ -100,3 +102,17 @@ class DbTest : public ::testing::Test {
 
   std::filesystem::path m_root;
 };
+
+// The message boxes shown since the last Clear.
+struct ShownBox {
+  std::string text, caption;
+  UINT style;
+};
+inline std::vector<ShownBox>& ShownBoxes() {
+  static std::vector<ShownBox> boxes;
+  return boxes;
+}
+inline int RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT style) {
+  ShownBoxes().push_back({text, caption, style});
+  return (style & 0x0F) == MB_YESNO ? IDYES : IDOK;
+}

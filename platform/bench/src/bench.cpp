@@ -23,7 +23,7 @@ std::unique_ptr<Protocol> protocol_for(std::string_view model) {
   } static const rows[] = {
       {"MDP-1150", 0}, {"LDP-1200", 1}, {"LDP-1450", 2}, {"LVR", 3},       {"LD-V8000", 4},
       {"LD-V6000A", 5}, {"LQ-3031T", 6}, {"LQ-3032T", 6}, {"TQ-3031F", 6}, {"TQ-3032F", 6},
-      {"TQ-2026F", 7}, {"TQ-2027F", 7},
+      {"TQ-2026F", 7}, {"TQ-2027F", 7}, {"Dummy", 8},
   };
   for (const Row& r : rows) {
     if (!same(model, r.model)) continue;
@@ -35,13 +35,25 @@ std::unique_ptr<Protocol> protocol_for(std::string_view model) {
       case 4: return make_pioneer_ascii();
       case 5: return make_pioneer_bytes();
       case 6: return make_panasonic_30xx();
-      default: return make_panasonic_202x();
+      case 7: return make_panasonic_202x();
+      default: return make_silent();
     }
   }
   return nullptr;
 }
 
+class SilentProtocol : public Protocol {
+ public:
+  const char* family() const override { return "none"; }
+  void feed(uint8_t, Player&) override {}
+  void reset() override {}
+  StateFields state() const override { return {}; }
+  std::vector<uint8_t> refusal(int) const override { return {}; }
+};
+
 }  // namespace
+
+std::unique_ptr<Protocol> make_silent() { return std::make_unique<SilentProtocol>(); }
 
 std::unique_ptr<Player> Player::create(const PlayerConfig& config) {
   auto protocol = protocol_for(config.model);
@@ -49,13 +61,27 @@ std::unique_ptr<Player> Player::create(const PlayerConfig& config) {
   return std::make_unique<Player>(config, std::move(protocol));
 }
 
-Bench::Bench() {
+namespace {
+Bench* g_current = nullptr;
+}  // namespace
+
+Bench* current_bench() { return g_current; }
+
+Bench::Bench() { install(); }
+
+void Bench::install() {
+  g_current = this;
   win::comm::set_peer_provider([this](std::string_view port, std::string_view spec) {
     return std::static_pointer_cast<win::comm::Peer>(provide(std::string(port), std::string(spec)));
   });
 }
 
-Bench::~Bench() { win::comm::set_peer_provider({}); }
+Bench::~Bench() {
+  if (g_current == this) {
+    g_current = nullptr;
+    win::comm::set_peer_provider({});
+  }
+}
 
 Player& Bench::attach(const std::string& port, std::unique_ptr<Player> player) {
   auto& slot = m_players[port];
@@ -98,3 +124,9 @@ std::shared_ptr<Player> Bench::provide(const std::string& port, const std::strin
 }
 
 }  // namespace bench
+
+void vok_bench_install_default() {
+  static bench::Bench* b = nullptr;
+  if (!b) b = new bench::Bench();  // never destroyed: open ports may hold its players until exit
+  else b->install();
+}

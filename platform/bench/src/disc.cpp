@@ -2,6 +2,8 @@
 #include "bench/disc.h"
 #include "bench/video.h"
 
+#include <png.h>
+
 #include <cstring>
 #include <memory>
 
@@ -96,6 +98,35 @@ win::Result<Picture> read_bmp(const std::string& path) {
   return p;
 }
 
+win::Result<Picture> read_png(const std::string& path) {
+  auto file = win::env().open(path, win::EnvOpen::Read);
+  if (!file) return file.status();
+  auto size = (*file)->size();
+  if (!size) return size.status();
+  if (*size > (64u << 20)) return win::Status(win::Error::Corrupt, path + ": too large");
+  std::vector<uint8_t> b(*size);
+  auto got = (*file)->read_at(0, b.data(), b.size());
+  if (!got) return got.status();
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&img, b.data(), b.size()))
+    return win::Status(win::Error::Corrupt, path + ": not a PNG");
+  img.format = PNG_FORMAT_RGB;
+  if (img.width == 0 || img.width > 8192 || img.height == 0 || img.height > 8192) {
+    png_image_free(&img);
+    return win::Status(win::Error::Corrupt, path + ": bad size");
+  }
+  Picture p;
+  p.width = int(img.width);
+  p.height = int(img.height);
+  p.rgb.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, p.rgb.data(), 0, nullptr)) {
+    png_image_free(&img);
+    return win::Status(win::Error::Corrupt, path + ": bad PNG data");
+  }
+  return p;
+}
+
 win::Status write_bmp(const std::string& path, const Picture& p) {
   size_t stride = (size_t(p.width) * 3 + 3) & ~size_t(3);
   std::vector<uint8_t> b(54 + stride * size_t(p.height), 0);
@@ -170,11 +201,19 @@ Picture Disc::picture(uint32_t frame) const {
   if (it != m_files.begin()) {
     --it;
     if (frame <= it->second.last) {
-      auto p = read_bmp(it->second.file);
+      const std::string& f = it->second.file;
+      bool png = f.size() > 4 && (f.compare(f.size() - 4, 4, ".png") == 0 || f.compare(f.size() - 4, 4, ".PNG") == 0);
+      auto p = png ? read_png(f) : read_bmp(f);
       if (p) return std::move(*p);
     }
   }
   return generated(frame);
+}
+
+Picture FollowingSource::picture(uint32_t) {
+  auto frame = m_frame ? m_frame() : std::nullopt;
+  if (!frame) return Picture::filled(kFrameWidth, kFrameHeight, 0, 0, 0);
+  return m_disc.picture(*frame);
 }
 
 Picture TestPattern::picture(uint32_t) {

@@ -6,6 +6,7 @@
 
 #include "bench/pty_runner.h"
 #include "client.h"
+#include "winplat/presenter.h"
 
 namespace {
 
@@ -55,6 +56,19 @@ TEST_F(DiscFolder, LoadsAndRefusesBadFolders) {
   write("bad.bmp", "BMxxxx");
   EXPECT_EQ(bench::read_bmp((m_dir / "bad.bmp").string()).error(), win::Error::Corrupt);
 
+  // PNG pictures too.
+  std::vector<uint32_t> px = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
+  ASSERT_TRUE(win::write_png_rgb((m_dir / "f.png").string(), 2, 2, px.data()));
+  write("disc.ini", "[Frames]\n5=f.png\n");
+  disc = bench::Disc::load(m_dir.string());
+  ASSERT_TRUE(disc);
+  bench::Picture png = disc->picture(5);
+  ASSERT_EQ(png.width, 2);
+  EXPECT_EQ(png.pixel(1, 1)[0], 0xA0);
+  EXPECT_EQ(png.pixel(0, 1)[2], 0x90);
+  write("bad.png", "\x89PNGxxxx");
+  EXPECT_EQ(bench::read_png((m_dir / "bad.png").string()).error(), win::Error::Corrupt);
+
   // A port whose disc folder does not load has no device.
   win::machine_mut().ports["COM2"] = "bench:LDP-1450," + (m_dir / "none").string();
   EXPECT_EQ(OpenComm("COM2", 0, 0), IE_HARDWARE);
@@ -87,10 +101,37 @@ TEST_F(DiscFolder, VideoFollowsThePlayer) {
   p->set_power(false);
   EXPECT_EQ(p->picture(win::clock::now_ms()).rgb[2], 160);
 
+  std::optional<uint32_t> shown;
+  bench::FollowingSource follow(*bench::Disc::load(m_dir.string()), [&] { return shown; });
+  EXPECT_EQ(follow.picture(0).rgb[2], 0);
+  shown = 300;
+  EXPECT_EQ(follow.picture(0), blue);
+
   bench::TestPattern pattern(1);
   bench::Picture bars = pattern.picture(0);
   EXPECT_EQ(bars.pixel(0, 0)[0], 255);
   EXPECT_EQ(bars.pixel(bench::kFrameWidth - 1, 0)[0], 0);
+}
+
+// Without a bench of its own, a process gets the default one, which builds players from the port
+// texts.
+TEST(DefaultBench, BuildsPlayersFromPortTexts) {
+  win::reset_machine();
+  win::comm::reset_comm();
+  win::machine_mut().clock_mode = win::ClockMode::Virtual;
+  win::clock::reset_clock();
+  win::machine_mut().ports["COM1"] = "bench:Dummy";
+  win::machine_mut().ports["COM2"] = "bench:LDP-1450";
+  int dummy = OpenComm("COM1", 128, 128);
+  ASSERT_EQ(dummy, 0);
+  EXPECT_EQ(WriteComm(dummy, "g", 1), 1);
+  EXPECT_TRUE(exchange(dummy, {'g'}, 1, 5).timed_out);  // present, never answers
+  int sony = OpenComm("COM2", 256, 128);
+  ASSERT_EQ(sony, 1);
+  EXPECT_EQ(exchange(sony, {'g'}, 1, 5).bytes.size(), 5u);
+  win::comm::reset_comm();
+  win::reset_machine();
+  win::clock::reset_clock();
 }
 
 // The same exchange through a real termios path: the player on a pty, the port on its slave.
@@ -124,6 +165,47 @@ TEST(BenchPty, ExchangeThroughATerminal) {
   stop = true;
   pump.join();
   EXPECT_EQ(CloseComm(port), 0);
+  win::reset_machine();
+}
+
+TEST(BenchPty, EveryFamilyAnswersThroughATerminal) {
+  struct Case {
+    const char* model;
+    std::vector<uint8_t> command;
+    size_t count;
+    int terminator;
+    std::vector<uint8_t> reply;
+  } cases[] = {
+      {"MDP-1150", {'g'}, 5, -1, {0x80, 0, 0, 0, 0x20}},
+      {"LDP-1450", {'O'}, 1, -1, {0x0A}},
+      {"LD-V8000", bytes("ST\r"), 0, '\r', bytes("R\r")},
+      {"LD-V6000A", {0xFB, 0xD5}, 3, -1, {'e', 0x00, 0x00}},
+      {"TQ-3031F", {0x02, 'A', 'C', 0x03}, 0, 0x03, {0x06, 0x0D, 0x0A, 0x02, 'A', 'C', 0x03}},
+      {"TQ-2027F", {0x02, 'T', 'F', 0x03}, 0, 0x03, {0x06, 0x0D, 0x0A, 0x02, 'T', 'F', 0x03}},
+  };
+  win::reset_machine();
+  win::clock::reset_clock();
+  win::comm::reset_comm();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    bench::PlayerConfig config;
+    config.model = c.model;
+    auto runner = bench::PtyRunner::create(bench::Player::create(config));
+    ASSERT_TRUE(runner);
+    win::machine_mut().ports["COM2"] = "tty:" + (*runner)->slave_path();
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+      while (!stop) (*runner)->pump(2);
+    });
+    int port = OpenComm("COM2", 256, 256);
+    EXPECT_EQ(port, 1);
+    Reply r = exchange(port, c.command, 2, c.count, c.terminator);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.bytes, c.reply);
+    EXPECT_EQ(CloseComm(port), 0);
+    stop = true;
+    pump.join();
+  }
   win::reset_machine();
 }
 

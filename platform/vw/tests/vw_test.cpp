@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/bench.h"
 #include "bench/player.h"
 #include "vw.h"
 #include "vw/board.h"
@@ -153,7 +154,7 @@ class Source : public bench::VideoSource {
 
 TEST_F(Board, FrozenPictureReadsBackAsTheFrameImage) {
   fs::create_directories(m_root / "disc");
-  bench::Picture frame = test_picture(40, 30);
+  bench::Picture frame = test_picture(bench::kFrameWidth, bench::kFrameHeight);
   ASSERT_TRUE(bench::write_bmp((m_root / "disc/f.bmp").string(), frame));
   std::ofstream(m_root / "disc/disc.ini") << "[Disc]\nLastFrame=500\n[Frames]\n300=f.bmp\n";
   auto disc = bench::Disc::load((m_root / "disc").string());
@@ -175,7 +176,7 @@ TEST_F(Board, FrozenPictureReadsBackAsTheFrameImage) {
     player->search(1);  // the frozen picture stays
     win::clock::advance(1000);
 
-    const int width = 44, rows = 32;  // wider and taller than the picture: black there
+    const int width = 700, rows = 472;  // wider and taller than the picture: black there
     int bpp = sixteen ? 2 : 1;
     std::vector<uint8_t> native(size_t(width * bpp) + 8, 0xCC), bgr(size_t(width) * 3);
     for (int r = 0; r < rows; ++r) {
@@ -225,7 +226,39 @@ TEST_F(Board, KeyingInsideTheRectangleOnly) {
   EXPECT_EQ(win::overlay().rect.left, 2);
   ASSERT_TRUE(win::overlay().video);
   EXPECT_EQ(win::overlay().video->rgb[0], 0x0A141Eu);
+
+  // A source of another size is scaled to the board's picture.
+  src.pic = bench::Picture::filled(2, 1, 255, 0, 0);
+  src.pic.rgb[3] = 0;
+  src.pic.rgb[5] = 255;
+  EXPECT_EQ(vw::video_pixel(0, 0, 0), 0xFF0000u);
+  EXPECT_EQ(vw::video_pixel(347, 469, 0), 0xFF0000u);
+  EXPECT_EQ(vw::video_pixel(348, 0, 0), 0x0000FFu);
+  EXPECT_EQ(vw::video_pixel(696, 0, 0), 0u);  // beyond the picture
   vw::wire_input(0, nullptr);
+}
+
+TEST_F(Board, MachineFileWiresInputsAndBoardProperties) {
+  auto& extra = win::machine_mut().extra;
+  extra["Bench.Input1"] = "COM1";
+  extra["Bench.BoardInit"] = "2";
+  extra["Bench.Board16"] = "0";
+  bench::Bench bench;
+  bench::PlayerConfig config;
+  config.model = "LDP-1450";
+  bench::Player& player = bench.attach("COM1", bench::Player::create(config));
+  ASSERT_TRUE(player.search(777));
+  win::clock::advance(1000);
+  EXPECT_EQ(init(), 2);
+  EXPECT_EQ(VW_GETBRAVADOCONFIG(), 0);
+  vw::set_init_result(1);  // the bench side overrides the machine file
+  ASSERT_EQ(VW_INIT(0), 1);
+  VwSelectInput(1);
+  bench::Picture want = player.picture(win::clock::now_ms());
+  const uint8_t* px = want.pixel(100, 200);
+  EXPECT_EQ(vw::video_pixel(100, 200, win::clock::now_ms()), uint32_t(px[0]) << 16 | px[1] << 8 | px[2]);
+  VwSelectInput(2);  // nothing there: the test pattern
+  EXPECT_EQ(vw::video_pixel(0, 0, 0), 0xFFFFFFu);
 }
 
 TEST_F(Board, ModuleExportsByOrdinalAndName) {

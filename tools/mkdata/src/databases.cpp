@@ -16,6 +16,7 @@ namespace {
 class Record {
  public:
   explicit Record(size_t size) : m_b(size, 0) {}
+  Record& u8(size_t at, int v) { return put(at, uint8_t(v), 1); }
   Record& i16(size_t at, int v) { return put(at, uint16_t(v), 2); }
   Record& i32(size_t at, int64_t v) { return put(at, uint32_t(v), 4); }
   Record& f32(size_t at, float v) {
@@ -195,7 +196,7 @@ std::string write_navigation_index(const std::string& dir) {
     db.create(FRAME_RUNS_10, runs, &runs_addr);
     Record cell(128);
     cell.i32(0, int64_t(c.code) * 100000 + c.cell).f32(4, float(c.format));
-    cell.text(8, std::string(1, char(c.theme)));
+    cell.u8(8, c.theme);
     cell.i16(70, c.datum).i16(72, 1).i32(74, c.denominator);
     cell.f64(78, c.lat0_deg).f64(86, c.lon0_deg).f64(94, c.dlat_deg).f64(102, c.dlon_deg);
     cell.text(110, kDiscId).i32(120, c.base_frame).i32(124, runs_addr);
@@ -207,7 +208,7 @@ std::string write_navigation_index(const std::string& dir) {
   for (int i = 0; i < 2; ++i) {
     Record colours(22);
     colours.i16(8, i ? (3 | 0x8000) : 3).f32(10, 2.0f);
-    for (int k = 0; k < 7; ++k) colours.text(15 + size_t(k), std::string(1, char(adjust[i][k])));
+    for (int k = 0; k < 7; ++k) colours.u8(15 + size_t(k), adjust[i][k]);
     db.create(IMAGE_COLORS, colours);
   }
 

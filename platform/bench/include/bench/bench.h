@@ -13,6 +13,10 @@
 
 namespace bench {
 
+class Bench;
+// The bench that is the provider now, nullptr when none (the board finds its players through it).
+Bench* current_bench();
+
 class Bench {
  public:
   Bench();
@@ -20,6 +24,8 @@ class Bench {
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
 
+  // Makes this bench the comm layer's provider again (after another bench came and went).
+  void install();
   // Puts a player on a port ("COM1"); replaces the one there. Returns it.
   Player& attach(const std::string& port, std::unique_ptr<Player> player);
   // The player of a port, or nullptr.
@@ -33,3 +39,9 @@ class Bench {
 };
 
 }  // namespace bench
+
+// The process's default bench, made on first call and kept to the end; calling again makes it the
+// provider again. The comm layer calls it (by name, after loading this library) when a bench port is
+// opened and no bench is installed, so that a program run on a machine file with bench ports needs no
+// bench code of its own.
+extern "C" __attribute__((visibility("default"))) void vok_bench_install_default();

@@ -5,7 +5,7 @@
 //   [Disc]    Identifier=Vok00SMP (absent or empty: the disc has none)
 //             LastFrame=54000     (frames 1 .. LastFrame)
 //             Addressing=frame | timecode
-//   [Frames]  <first>[-<last>]=<file>   a 24-bit BMP (relative to the folder) for those frames
+//   [Frames]  <first>[-<last>]=<file>   a 24-bit BMP or a PNG (".png"), relative to the folder
 // Frames without a file show a generated picture: grey with the frame number's bits as bars.
 // Files are read through the platform's Env.
 #pragma once
@@ -32,6 +32,8 @@ struct Picture {
 
 // Reads an uncompressed 24-bit BMP (bottom-up or top-down). Corrupt for anything else.
 win::Result<Picture> read_bmp(const std::string& linux_path);
+// Reads a PNG of any colour type as RGB (alpha dropped over black). Corrupt when it is not one.
+win::Result<Picture> read_png(const std::string& linux_path);
 // Writes a 24-bit bottom-up BMP.
 win::Status write_bmp(const std::string& linux_path, const Picture& picture);
 

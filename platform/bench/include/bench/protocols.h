@@ -23,5 +23,7 @@ std::unique_ptr<Protocol> make_pioneer_bytes();
 // and TQ-202x (neither).
 std::unique_ptr<Protocol> make_panasonic_30xx();
 std::unique_ptr<Protocol> make_panasonic_202x();
+// No protocol: the "Dummy" player's port is present but nothing ever answers.
+std::unique_ptr<Protocol> make_silent();
 
 }  // namespace bench

@@ -1,6 +1,8 @@
 // The board's bench side: what tests and the bench decide about the simulated board (its VW_INIT
 // answer, 8- or 16-bit), the pictures on its inputs, its call log, the screen composition and reset.
 //
+// The board's picture is 696 x 470 at the overlay's top-left corner (sources of another size are
+// scaled to it, nearest pixel); beyond it the board shows black.
 // Reproduced: the calls' results and read-backs, live and frozen pictures, rows in the native
 // formats, keying through the display layer (winplat/screen.h set_overlay). Ours: the settings
 // layout in the caller's buffer, the Vok.CFG format, the 3-3-2 palette of the 8-bit board. Not
@@ -21,6 +23,11 @@ namespace vw {
 void set_init_result(int result);
 // The board kind: false 8-bit (Bravado8), true 16-bit (Bravado16, the default).
 void set_sixteen_bit(bool on);
+// Machine file ([Bench] section, read from machine().extra): Input0..Input2 = a COM port whose bench
+// player feeds that input when nothing is wired to it; BoardInit = VW_INIT's answer; Board16 = 0 for
+// an 8-bit board. The calls below take precedence over BoardInit and Board16.
+// The bench decides the rest through the module table (winplat/module.h): inject_load_error("VW",
+// 2) for an absent library, hide_export("VW", name) for a missing installer name.
 // Wires a video output to input 0-2; nullptr shows the test pattern. The caller keeps the source
 // alive while it is wired (until unwired or reset_board()).
 void wire_input(int input, bench::VideoSource* source);

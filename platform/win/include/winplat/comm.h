@@ -59,7 +59,9 @@ class Peer {
 // when there is no such device (OpenComm then answers IE_HARDWARE). The same peer may be handed out
 // again at each open; the provider keeps it alive as long as it is installed.
 using PeerProvider = std::function<std::shared_ptr<Peer>(std::string_view port, std::string_view spec)>;
-// Installs the provider (an empty function removes it). Ports already open keep their peer.
+// Installs the provider (an empty function removes it). Ports already open keep their peer. When a
+// bench port opens with no provider installed, the comm layer loads the bench library that lies
+// beside it (libvokbench.so), whose default bench builds players from the port texts.
 void set_peer_provider(PeerProvider provider);
 
 // One entry of a port's traffic log.
@@ -87,10 +89,14 @@ void clear_traffic(int port);
 // The bytes of one direction (Out or In) of a port's log, joined.
 std::vector<uint8_t> traffic_bytes(int port, TrafficKind kind);
 
+// The next WriteComm on port index 0-3 takes at most `bytes` bytes, as if the transmit queue were
+// full (minus the count, CE_TXFULL latched); once, then it is gone. -1 removes it.
+void inject_write_limit(int port, int bytes);
+
 // The slave path of an open pty port ("" when the port is not an open pty).
 std::string pty_slave_path(int port);
 
-// Closes every port and forgets the traffic and the provider (power-on).
+// Closes every port and forgets the traffic, the injections and the provider (power-on).
 void reset_comm();
 
 }  // namespace win::comm

@@ -1,10 +1,14 @@
 // Bench ports: bytes go to the peer at once, on the current clock; the peer's bytes are taken when
 // their arrival time has come.
+#include <dlfcn.h>
+
 #include <mutex>
+#include <string>
 
 #include "comm/backend.h"
 #include "winplat/clock.h"
 #include "winplat/env.h"
+#include "winplat/log.h"
 
 namespace win::comm {
 namespace {
@@ -50,6 +54,21 @@ class BenchBackend : public Backend {
   std::shared_ptr<Peer> m_peer;
 };
 
+// Loads the bench library beside this one and lets it install its default bench.
+void load_default_bench() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&load_default_bench), &info) || !info.dli_fname) return;
+  std::string path = info.dli_fname;
+  size_t slash = path.rfind('/');
+  path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libvokbench.so";
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!lib) {
+    WIN_LOG("comm", "no bench: %s", dlerror());
+    return;
+  }
+  if (auto install = reinterpret_cast<void (*)()>(dlsym(lib, "vok_bench_install_default"))) install();
+}
+
 }  // namespace
 
 void set_peer_provider(PeerProvider provider) {
@@ -62,6 +81,11 @@ void clear_peer_provider() { set_peer_provider({}); }
 Result<std::unique_ptr<Backend>> open_bench(const std::string& port, const std::string& spec) {
   PeerProvider provider;
   {
+    std::lock_guard<std::mutex> g(g_provider_mutex);
+    provider = g_provider;
+  }
+  if (!provider) {
+    load_default_bench();
     std::lock_guard<std::mutex> g(g_provider_mutex);
     provider = g_provider;
   }
