@@ -759,11 +759,26 @@ void enter_menu_loop(Hw h, WPARAM sc, LPARAM lp) {
     return;
   }
   UINT ch = UINT(lp & 0xFF);
-  if (ch == ' ' || (!w->menu && (w->style & WS_SYSMENU))) {
+  if (ch == ' ') {
     if (w->style & WS_SYSMENU) run_loop(top, true, POINT{0, 0}, false, 0);
     return;
   }
-  if (!w->menu) return;
+  // TODO: Alt alone on a window without a menu bar (3.1 selects the system box).
+  if (!w->menu) {
+    if (ch) MessageBeep(0);
+    return;
+  }
+  if (ch) {
+    Menu* m = menu_of(w->menu);
+    char want = char(casemap::to_upper(uint8_t(ch)));
+    bool any = false;
+    if (m)
+      for (const MenuItem& it : m->items) any = any || mnemonic_of(it.text) == want;
+    if (!any) {
+      MessageBeep(0);
+      return;
+    }
+  }
   run_loop(top, false, POINT{0, 0}, false, ch);
 }
 
