@@ -37,11 +37,11 @@ static WORD WaitReady(int port) {
   return TPlayer::prOk;
 }
 
-// Plays to the stop frame, or plays on with code.
+// Plays with code, then sets the stop frame when there is one.
 static WORD Play(int port, BYTE code, ULONG_PTR stop) {
   WORD r = WaitReady(port);
-  if (r != TPlayer::prOk) return r;
-  if (IsNoFrame(stop)) return SonySend(MODEL, port, code);
+  if (r == TPlayer::prOk) r = SonySend(MODEL, port, code);
+  if (r != TPlayer::prOk || IsNoFrame(stop)) return r;
   return SonySend(MODEL, port, 'D', PlayerAddress(stop), 1);
 }
 

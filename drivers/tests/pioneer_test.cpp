@@ -8,7 +8,7 @@ namespace {
 
 TReply reply_of(const Bytes& b) {
   TReply r = {};
-  std::memcpy(r.data, b.data(), std::min(b.size(), size_t(REPLY_SIZE - 1)));
+  if (!b.empty()) std::memcpy(r.data, b.data(), std::min(b.size(), size_t(REPLY_SIZE - 1)));
   r.length = int(std::min(b.size(), size_t(REPLY_SIZE - 1)));
   return r;
 }
@@ -226,6 +226,7 @@ TEST_F(OstrelTest, ReadFrame) {
       {0x06, "10129\r", TPlayer::prOk, "1859", 4},      // time code into frames
       {0x12, "001000000\r", TPlayer::prOk, "108000", 6},
       {0x05, std::string(200, '1') + "\r", TPlayer::prReadFailed, "keep", 0x05},
+      {0x05, std::string(1000, 'A'), TPlayer::prReadFailed, "keep", 0x05},  // never a CR
       {0x05, "E13\r", TPlayer::prFocus, "keep", 0x05},
   };
   for (const auto& c : cases) {

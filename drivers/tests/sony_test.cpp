@@ -50,7 +50,7 @@ TEST(SonyProtocol, OrdinaryRepliesJudgedFromTheFirstByte) {
   };
   for (const auto& c : cases) {
     TReply reply = {};
-    std::memcpy(reply.data, c.reply.data(), c.reply.size());
+    if (!c.reply.empty()) std::memcpy(reply.data, c.reply.data(), c.reply.size());
     reply.length = int(c.reply.size());
     EXPECT_EQ(SonyParse(c.model, reply), c.result) << testing::PrintToString(c.reply);
   }
@@ -366,22 +366,26 @@ TEST_F(SonyTest, KestrinPlaysAfterTheReadinessWait) {
   const struct {
     WORD op;
     ULONG_PTR a;
-    std::string command;
+    std::vector<std::string> commands;
   } cases[] = {
-      {TPlayer::opPlay, 1500, "D1500@1@"},
-      {TPlayer::opPlay, FRAME_TIMECODE | 1859, "D10129@1@"},
-      {TPlayer::opPlay, NO_FRAME, ":"},
-      {TPlayer::opReversePlay, NO_FRAME, "J"},
-      {TPlayer::opSpeedForward, 3, "|3@"},
+      {TPlayer::opPlay, 1500, {":", "D1500@1@"}},
+      {TPlayer::opPlay, FRAME_TIMECODE | 1859, {":", "D10129@1@"}},
+      {TPlayer::opPlay, NO_FRAME, {":"}},
+      {TPlayer::opReversePlay, 200, {"J", "D200@1@"}},
+      {TPlayer::opSpeedForward, 3, {"|3@"}},
   };
   ASSERT_NE(load("KESTRIN.DRV"), nullptr);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.command);
+    SCOPED_TRACE(c.commands.back());
     expect("g", kReady, 21);
     expect("V");
-    expect(c.command);
+    std::string all;
+    for (const std::string& command : c.commands) {
+      expect(command);
+      all += command;
+    }
     EXPECT_EQ(call(c.op, c.a), TPlayer::prOk);
-    EXPECT_EQ(sent(), Bytes(21, 'g') + bytes("V" + c.command));
+    EXPECT_EQ(sent(), Bytes(21, 'g') + bytes("V" + all));
     EXPECT_TRUE(m_peer->done());
   }
 }

@@ -284,6 +284,10 @@ TEST_F(CommTest, FullQueuesLatchErrorsUntilGetCommError) {
   EXPECT_EQ(WriteComm(cid, big, 1), 1);
   win::clock::advance(5);
   EXPECT_EQ(ReadComm(cid, buf, 32), 1);
+  win::comm::inject_write_limit(cid, 2);  // an injected short write, once
+  EXPECT_EQ(WriteComm(cid, big, 5), -2);
+  EXPECT_EQ(GetCommError(cid, nullptr), CE_TXFULL);
+  EXPECT_EQ(WriteComm(cid, big, 5), 5);
 
   // A device that goes away latches CE_IOE.
   m_peer->alive = false;

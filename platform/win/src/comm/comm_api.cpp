@@ -48,6 +48,7 @@ std::recursive_mutex g_mutex;
 std::array<Port, kPorts> g_ports;
 std::array<std::deque<TrafficEntry>, kPorts> g_traffic;
 int g_due_source = 0;
+std::array<int, kPorts> g_write_limit = {-1, -1, -1, -1};
 
 void log_traffic(int port, TrafficKind kind, std::vector<uint8_t> bytes = {}, std::string text = {}) {
   auto& t = g_traffic[port];
@@ -198,6 +199,11 @@ std::vector<uint8_t> traffic_bytes(int port, TrafficKind kind) {
   return out;
 }
 
+void inject_write_limit(int port, int bytes) {
+  std::lock_guard<std::recursive_mutex> g(g_mutex);
+  if (port >= 0 && port < kPorts) g_write_limit[port] = bytes;
+}
+
 std::string pty_slave_path(int port) {
   std::lock_guard<std::recursive_mutex> g(g_mutex);
   Port* p = open_port(port);
@@ -211,6 +217,7 @@ void reset_comm() {
   for (auto& t : g_traffic) t.clear();
   if (g_due_source) clock::remove_due_source(g_due_source);
   g_due_source = 0;
+  g_write_limit.fill(-1);
   clear_peer_provider();
 }
 
@@ -371,6 +378,10 @@ int WriteComm(int cid, const void* buf, int n) {
   pump(cid, *p);
   size_t room = p->tx_cap - p->tx.size();
   size_t take = size_t(n) < room ? size_t(n) : room;
+  if (g_write_limit[cid] >= 0) {
+    if (size_t(g_write_limit[cid]) < take) take = size_t(g_write_limit[cid]);
+    g_write_limit[cid] = -1;
+  }
   auto* in = static_cast<const uint8_t*>(buf);
   p->tx.insert(p->tx.end(), in, in + take);
   if (take < size_t(n)) latch(cid, *p, CE_TXFULL);
