@@ -22,6 +22,9 @@ struct TCommand {
   void AddSigned(LONG n);
 };
 
+// Writes the decimal digits of n and a NUL into out (at least 11 bytes); returns the digit count.
+int FormatUnsigned(LPSTR out, DWORD n);
+
 // When a reply is complete: after `count` bytes, or once `terminator` (0-255) has been stored;
 // -1 leaves either test out. With skipNul, NUL bytes are read but not stored.
 struct TReplyEnd {
@@ -67,7 +70,7 @@ inline BOOL IsNoFrame(ULONG_PTR a) { return DWORD(a) == NO_FRAME; }
 inline BOOL IsTimeCodeTarget(ULONG_PTR a) { return (DWORD(a) & FRAME_TIMECODE) != 0; }
 inline DWORD FrameOf(ULONG_PTR a) { return DWORD(a) & ~FRAME_TIMECODE; }
 // The number a time-code player is addressed by: FRTOTM of the frame for a time-code target, the
-// argument itself for a frame target. In timecode.cpp: only drivers linked with Tessary use it.
+// argument itself for a frame target. Needs Tessary (FRTOTM).
 DWORD PlayerAddress(ULONG_PTR a);
 
 // Copies len bytes of src (stopping at a NUL) into the caller's frame-text buffer with a NUL.
@@ -77,5 +80,5 @@ WORD PutFrameText(LPSTR dst, const BYTE* src, int len);
 void PutDiscId(LPSTR dst, const BYTE* src, int len);
 // Ends opReadFrame on a player that answers in time codes on time-code discs: when the disc flags
 // in *lengthOut lack DISC_FRAMES, text is rewritten by TMTOFR into the frame count; then *lengthOut
-// is the text length. In timecode.cpp.
+// is the text length. Needs Tessary (TMTOFR).
 void PutFrameCount(LPSTR text, WORD* lengthOut);

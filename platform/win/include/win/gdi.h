@@ -8,7 +8,10 @@
 //
 // A few calls that Windows 3.1 keeps in USER live here because they are pure drawing or DC
 // management: GetDC, GetWindowDC, ReleaseDC (over the window hooks of winplat/screen.h), FillRect,
-// FrameRect, InvertRect, DrawText, GrayString.
+// FrameRect, InvertRect, DrawText, GrayString, LoadBitmap.
+//
+// Not provided (unused by the system): Arc, Pie, Chord, RoundRect, FloodFill, LineDDA, metafiles,
+// GetBitmapBits / SetBitmapBits, AnimatePalette, banding.
 #pragma once
 
 #include "win/gdi_defs.h"
