@@ -61,15 +61,27 @@ std::unique_ptr<Player> Player::create(const PlayerConfig& config) {
   return std::make_unique<Player>(config, std::move(protocol));
 }
 
+namespace {
+Bench* g_current = nullptr;
+}  // namespace
+
+Bench* current_bench() { return g_current; }
+
 Bench::Bench() { install(); }
 
 void Bench::install() {
+  g_current = this;
   win::comm::set_peer_provider([this](std::string_view port, std::string_view spec) {
     return std::static_pointer_cast<win::comm::Peer>(provide(std::string(port), std::string(spec)));
   });
 }
 
-Bench::~Bench() { win::comm::set_peer_provider({}); }
+Bench::~Bench() {
+  if (g_current == this) {
+    g_current = nullptr;
+    win::comm::set_peer_provider({});
+  }
+}
 
 Player& Bench::attach(const std::string& port, std::unique_ptr<Player> player) {
   auto& slot = m_players[port];

@@ -101,6 +101,12 @@ TEST_F(DiscFolder, VideoFollowsThePlayer) {
   p->set_power(false);
   EXPECT_EQ(p->picture(win::clock::now_ms()).rgb[2], 160);
 
+  std::optional<uint32_t> shown;
+  bench::FollowingSource follow(*bench::Disc::load(m_dir.string()), [&] { return shown; });
+  EXPECT_EQ(follow.picture(0).rgb[2], 0);
+  shown = 300;
+  EXPECT_EQ(follow.picture(0), blue);
+
   bench::TestPattern pattern(1);
   bench::Picture bars = pattern.picture(0);
   EXPECT_EQ(bars.pixel(0, 0)[0], 255);

@@ -202,7 +202,7 @@ TEST_F(SampleMachine, CellTableRows) {
   for (const std::string& line : lines_of(read_all(path("drives/C/VOK/NAVIG/CDNSMP.CEL")))) {
     if (line.empty() || line[0] == ';') continue;
     Row r{};
-    ASSERT_EQ(std::sscanf(line.c_str(), "%d\t%lf\t%d\t%d\t%d\t%lf\t%lf\t%lf\t%lf", &r.code, &r.format, &r.theme,
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d, %lf, %d, %d, %d, %lf, %lf, %lf, %lf", &r.code, &r.format, &r.theme,
                           &r.cell, &r.datum, &r.south, &r.north, &r.west, &r.east),
               9)
         << line;

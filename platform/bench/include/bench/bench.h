@@ -13,6 +13,10 @@
 
 namespace bench {
 
+class Bench;
+// The bench that is the provider now, nullptr when none (the board finds its players through it).
+Bench* current_bench();
+
 class Bench {
  public:
   Bench();
