@@ -31,6 +31,11 @@ void dump(Hw h, int depth, std::string& out) {
 
 void window_freed(Hw h) {
   input_window_freed(h);
+  menu_window_freed(h);
+  if (Window* w = find(h); w && !w->is_child() && w->menu) {
+    DestroyMenu(w->menu);
+    w->menu = nullptr;
+  }
   paint_window_freed(h);
 }
 
@@ -84,6 +89,7 @@ void reset_user() {
   user::foreign().clear();
   reset_testing();
   user::reset_queue();
+  user::reset_menus();
   user::reset_input();
   user::reset_paint();
   user::reset_positions();

@@ -224,6 +224,8 @@ Region visible_region(Hw h, bool whole);
 HBRUSH sys_color_brush(int index);  // a cached solid brush of a system colour
 void hide_caret_for_paint(Hw h);
 void input_window_freed(Hw h);
+void menu_window_freed(Hw h);
+void reset_menus();
 void show_caret_after_paint(Hw h);
 void invalidate_window_area(Hw h, bool erase);
 // Visible regions of every visible window, before a change; after it, each window gets what it
