@@ -129,6 +129,19 @@ TEST(DefaultBench, BuildsPlayersFromPortTexts) {
   int sony = OpenComm("COM2", 256, 128);
   ASSERT_EQ(sony, 1);
   EXPECT_EQ(exchange(sony, {'g'}, 1, 5).bytes.size(), 5u);
+
+  // A disc folder relative to the machine file.
+  fs::path dir = fs::temp_directory_path() / ("bench_machine_" + std::to_string(getpid()));
+  fs::create_directories(dir / "discs/one");
+  std::ofstream(dir / "discs/one/disc.ini") << "[Disc]\nIdentifier=Vok00ONE\n";
+  std::ofstream(dir / "machine.ini") << "[Clock]\nMode=virtual\n[Ports]\nCOM3=bench:LDP-1450,discs/one\n";
+  ASSERT_TRUE(win::load_machine((dir / "machine.ini").string()));
+  EXPECT_EQ(OpenComm("COM3", 256, 128), 2);
+  ASSERT_NE(bench::current_bench(), nullptr);
+  bench::Player* p = bench::current_bench()->player("COM3");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->disc()->identifier(), "Vok00ONE");
+  fs::remove_all(dir);
   win::comm::reset_comm();
   win::reset_machine();
   win::clock::reset_clock();
