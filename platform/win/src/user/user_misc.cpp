@@ -90,6 +90,7 @@ void reset_user() {
   reset_testing();
   user::reset_queue();
   user::reset_menus();
+  user::reset_clipboard();
   user::reset_input();
   user::reset_paint();
   user::reset_positions();

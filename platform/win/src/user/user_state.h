@@ -226,6 +226,10 @@ void hide_caret_for_paint(Hw h);
 void input_window_freed(Hw h);
 void menu_window_freed(Hw h);
 void reset_menus();
+void clipboard_owner_going(Hw h);
+void reset_clipboard();
+void install_session_signal();
+void check_session_end();  // a pending SIGTERM ends the session now
 void show_caret_after_paint(Hw h);
 void invalidate_window_area(Hw h, bool erase);
 // Visible regions of every visible window, before a change; after it, each window gets what it
