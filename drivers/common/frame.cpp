@@ -13,16 +13,27 @@ void TCommand::Add(LPCSTR text) {
   while (*text) Add(BYTE(*text++));
 }
 
+int FormatUnsigned(LPSTR out, DWORD n) {
+  char reversed[10];
+  int count = 0;
+  do {
+    reversed[count++] = char('0' + n % 10);
+    n /= 10;
+  } while (n);
+  for (int i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+  out[count] = 0;
+  return count;
+}
+
 void TCommand::AddUnsigned(DWORD n) {
-  char digits[12];
-  wsprintf(digits, "%lu", n);
+  char digits[11];
+  FormatUnsigned(digits, n);
   Add(digits);
 }
 
 void TCommand::AddSigned(LONG n) {
-  char digits[12];
-  wsprintf(digits, "%ld", n);
-  Add(digits);
+  if (n < 0) Add(BYTE('-'));
+  AddUnsigned(n < 0 ? 0u - DWORD(n) : DWORD(n));
 }
 
 WORD Exchange(int port, const TCommand& cmd, WORD seconds, const TReplyEnd& end, TReply& reply) {

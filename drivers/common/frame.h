@@ -1,6 +1,6 @@
 // The exchange every driver makes with its player: empty both queues, write one command, read the
-// reply one byte at a time until it is complete or the player has been silent too long. Drivers keep
-// no state; everything here works on the caller's buffers.
+// reply one byte at a time until it is complete or its time-out has passed. Drivers keep no state;
+// everything here works on the caller's buffers.
 #pragma once
 
 #include "player.h"
@@ -22,6 +22,9 @@ struct TCommand {
   void AddSigned(LONG n);
 };
 
+// Writes the decimal digits of n and a NUL into out (at least 11 bytes); returns the digit count.
+int FormatUnsigned(LPSTR out, DWORD n);
+
 // When a reply is complete: after `count` bytes, or once `terminator` (0-255) has been stored;
 // -1 leaves either test out. With skipNul, NUL bytes are read but not stored.
 struct TReplyEnd {
@@ -34,15 +37,16 @@ struct TReplyEnd {
 struct TReply {
   BYTE data[REPLY_SIZE];
   int length;
-  BOOL timedOut;  // the player fell silent for longer than the time-out
+  BOOL timedOut;  // the time-out passed while nothing was arriving
   BOOL overrun;   // REPLY_SIZE - 1 bytes came and the reply was still not complete
 };
 
 // One exchange on port. FlushComm both queues, write cmd, then, unless seconds is 0, read until the
 // reply is complete. Returns prOk when the reply is complete or none is awaited (seconds 0),
 // prWriteFailed when the command is bad or not written whole (nothing is read), prReadFailed on a
-// time-out or an overrun (reply says which, and holds what came). The clock is read only while
-// nothing arrives, so the time-out counts silence, not the whole reply.
+// time-out or an overrun (reply says which, and holds what came). The time-out runs from the
+// command, but the clock is read only while nothing arrives: a player that keeps sending is stopped
+// by the end of the buffer instead.
 WORD Exchange(int port, const TCommand& cmd, WORD seconds, const TReplyEnd& end, TReply& reply);
 
 // Waits until GetCurrentTime() has passed its start value by more than ms.
@@ -67,7 +71,7 @@ inline BOOL IsNoFrame(ULONG_PTR a) { return DWORD(a) == NO_FRAME; }
 inline BOOL IsTimeCodeTarget(ULONG_PTR a) { return (DWORD(a) & FRAME_TIMECODE) != 0; }
 inline DWORD FrameOf(ULONG_PTR a) { return DWORD(a) & ~FRAME_TIMECODE; }
 // The number a time-code player is addressed by: FRTOTM of the frame for a time-code target, the
-// argument itself for a frame target. In timecode.cpp: only drivers linked with Tessary use it.
+// argument itself for a frame target. Needs Tessary (FRTOTM).
 DWORD PlayerAddress(ULONG_PTR a);
 
 // Copies len bytes of src (stopping at a NUL) into the caller's frame-text buffer with a NUL.
@@ -77,5 +81,5 @@ WORD PutFrameText(LPSTR dst, const BYTE* src, int len);
 void PutDiscId(LPSTR dst, const BYTE* src, int len);
 // Ends opReadFrame on a player that answers in time codes on time-code discs: when the disc flags
 // in *lengthOut lack DISC_FRAMES, text is rewritten by TMTOFR into the frame count; then *lengthOut
-// is the text length. In timecode.cpp.
+// is the text length. Needs Tessary (TMTOFR).
 void PutFrameCount(LPSTR text, WORD* lengthOut);

@@ -80,8 +80,8 @@ WORD OstrelUserData(WORD result, const TReply& reply, LPSTR id) {
 void FennickBuild(BYTE code, DWORD n, TCommand& cmd) {
   static const BYTE digits[10] = {0x3F, 0x0F, 0x8F, 0x4F, 0x2F, 0xAF, 0x6F, 0x1F, 0x9F, 0x5F};
   if (n != NO_FRAME) {
-    char text[12];
-    wsprintf(text, "%lu", n);
+    char text[11];
+    FormatUnsigned(text, n);
     for (char* p = text; *p; ++p) cmd.Add(digits[*p - '0']);
   }
   cmd.Add(code);
@@ -121,6 +121,6 @@ WORD FennickReadFrame(int port, LPSTR text) {
   TReply reply;
   WORD r = Exchange(port, cmd, 1, end, reply);
   if (r != TPlayer::prOk) return r;
-  wsprintf(text, "%u", UINT(reply.data[0] << 8 | reply.data[1]));
+  FormatUnsigned(text, DWORD(reply.data[0]) << 8 | reply.data[1]);
   return FennickSend(port, FENNICK_STATUS);
 }

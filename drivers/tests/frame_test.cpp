@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "frame.h"
 #include "script_peer.h"
@@ -97,6 +98,50 @@ TEST_F(FrameTest, WriteFailuresReadNothing) {
   // A port that is not open.
   ASSERT_EQ(CloseComm(m_port), 0);
   EXPECT_EQ(exchange("ST\r", 1, m_by_cr, reply), TPlayer::prWriteFailed);
+}
+
+// The main program takes the entry by ordinal 2; its name is the driver's (Tesmor and Taloma share
+// one).
+TEST_F(DriverTest, EntriesAtOrdinalTwoUnderTheirNames) {
+  const struct {
+    const char* file;
+    const char* name;
+  } cases[] = {
+      {"KESTRIN.DRV", "KESTRIN"}, {"TESMOR.DRV", "PRADEX"},   {"TALOMA.DRV", "PRADEX"},
+      {"DRAVON.DRV", "DRAVON"},   {"OSTREL.DRV", "OSTREL"},   {"FENNICK.DRV", "FENNICK"},
+      {"PELLIX.DRV", "PELLIX"},   {"VARKEL.DRV", "VARKEL"},   {"NULLORA.DRV", "NULLORA"},
+  };
+  TPlayer::Entry seen[9] = {};
+  HINSTANCE loaded[9] = {};
+  for (size_t i = 0; i < 9; ++i) {
+    SCOPED_TRACE(cases[i].file);
+    HINSTANCE h = loaded[i] = LoadLibrary(cases[i].file);
+    ASSERT_GE((UINT_PTR)h, 32u);
+    FARPROC by_ordinal = GetProcAddress(h, MAKEINTRESOURCE(2));
+    ASSERT_NE(by_ordinal, nullptr);
+    EXPECT_EQ(GetProcAddress(h, cases[i].name), by_ordinal);
+    seen[i] = reinterpret_cast<TPlayer::Entry>(reinterpret_cast<void*>(by_ordinal));
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(seen[j], seen[i]) << cases[j].file;
+  }
+  for (HINSTANCE h : loaded)
+    if (h) FreeLibrary(h);
+}
+
+TEST(FrameText, Digits) {
+  const struct {
+    DWORD n;
+    const char* text;
+  } cases[] = {{0, "0"}, {7, "7"}, {1859, "1859"}, {4294967295u, "4294967295"}};
+  for (auto c : cases) {
+    char text[11];
+    EXPECT_EQ(FormatUnsigned(text, c.n), int(std::strlen(c.text)));
+    EXPECT_STREQ(text, c.text);
+  }
+  TCommand cmd;
+  cmd.AddSigned(-2147483647 - 1);
+  cmd.Add(BYTE(' '));
+  cmd.AddSigned(90001);
+  EXPECT_EQ(std::string((const char*)cmd.bytes, cmd.length), "-2147483648 90001");
 }
 
 TEST(FrameText, FitsTheFrameBufferOrFails) {

@@ -48,7 +48,7 @@ TEST(PanasonicProtocol, RepliesJudgedFromTheFirstByte) {
   };
   for (const auto& c : cases) {
     TReply reply = {};
-    std::memcpy(reply.data, c.reply.data(), c.reply.size());
+    if (!c.reply.empty()) std::memcpy(reply.data, c.reply.data(), c.reply.size());
     reply.length = int(c.reply.size());
     EXPECT_EQ(PanaParse(reply), c.result) << testing::PrintToString(c.reply);
   }

@@ -8,7 +8,7 @@ namespace {
 
 TReply reply_of(const Bytes& b) {
   TReply r = {};
-  std::memcpy(r.data, b.data(), std::min(b.size(), size_t(REPLY_SIZE - 1)));
+  if (!b.empty()) std::memcpy(r.data, b.data(), std::min(b.size(), size_t(REPLY_SIZE - 1)));
   r.length = int(std::min(b.size(), size_t(REPLY_SIZE - 1)));
   return r;
 }

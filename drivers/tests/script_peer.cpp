@@ -76,8 +76,8 @@ void DriverTest::SetUp() {
   win::comm::reset_comm();
   m_peer = std::make_shared<ScriptPeer>();
   win::comm::set_peer_provider(
-      [this](std::string_view, std::string_view spec) -> std::shared_ptr<win::comm::Peer> {
-        return spec == "script" ? m_peer : nullptr;
+      [this](std::string_view, std::string_view device) -> std::shared_ptr<win::comm::Peer> {
+        return device == "script" ? m_peer : nullptr;
       });
   m_port = OpenComm("COM1", 256, 256);
   ASSERT_EQ(m_port, 0);

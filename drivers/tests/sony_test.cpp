@@ -50,7 +50,7 @@ TEST(SonyProtocol, OrdinaryRepliesJudgedFromTheFirstByte) {
   };
   for (const auto& c : cases) {
     TReply reply = {};
-    std::memcpy(reply.data, c.reply.data(), c.reply.size());
+    if (!c.reply.empty()) std::memcpy(reply.data, c.reply.data(), c.reply.size());
     reply.length = int(c.reply.size());
     EXPECT_EQ(SonyParse(c.model, reply), c.result) << testing::PrintToString(c.reply);
   }

@@ -61,15 +61,27 @@ std::unique_ptr<Player> Player::create(const PlayerConfig& config) {
   return std::make_unique<Player>(config, std::move(protocol));
 }
 
+namespace {
+Bench* g_current = nullptr;
+}  // namespace
+
+Bench* current_bench() { return g_current; }
+
 Bench::Bench() { install(); }
 
 void Bench::install() {
+  g_current = this;
   win::comm::set_peer_provider([this](std::string_view port, std::string_view spec) {
     return std::static_pointer_cast<win::comm::Peer>(provide(std::string(port), std::string(spec)));
   });
 }
 
-Bench::~Bench() { win::comm::set_peer_provider({}); }
+Bench::~Bench() {
+  if (g_current == this) {
+    g_current = nullptr;
+    win::comm::set_peer_provider({});
+  }
+}
 
 Player& Bench::attach(const std::string& port, std::unique_ptr<Player> player) {
   auto& slot = m_players[port];
@@ -92,7 +104,12 @@ std::unique_ptr<Player> Bench::build(const std::string& spec) {
     return nullptr;
   }
   if (comma != std::string::npos && comma + 1 < spec.size()) {
-    auto disc = Disc::load(spec.substr(comma + 1));
+    // A relative folder is taken from the machine file's directory, as drive roots are.
+    std::string folder = spec.substr(comma + 1);
+    const std::string& machine_path = win::machine().path;
+    if (folder[0] != '/' && !machine_path.empty() && machine_path.find('/') != std::string::npos)
+      folder = machine_path.substr(0, machine_path.rfind('/') + 1) + folder;
+    auto disc = Disc::load(folder);
     if (!disc) {
       WIN_LOG("bench", "disc %s: %s", spec.c_str() + comma + 1, disc.status().to_string().c_str());
       return nullptr;

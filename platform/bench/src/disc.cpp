@@ -210,6 +210,12 @@ Picture Disc::picture(uint32_t frame) const {
   return generated(frame);
 }
 
+Picture FollowingSource::picture(uint32_t) {
+  auto frame = m_frame ? m_frame() : std::nullopt;
+  if (!frame) return Picture::filled(kFrameWidth, kFrameHeight, 0, 0, 0);
+  return m_disc.picture(*frame);
+}
+
 Picture TestPattern::picture(uint32_t) {
   static const uint8_t bars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                                      {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};

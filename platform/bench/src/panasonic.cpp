@@ -80,7 +80,7 @@ class PanasonicProtocol : public Protocol {
 
   void execute(const std::string& c, long long n, Player& p) {
     auto playable = [&] {
-      if (p.ready()) return true;
+      if (p.can_play()) return true;
       error(p, 3);
       return false;
     };

@@ -4,7 +4,8 @@
 // A command is done at its 0xD5, which answers {state letter, code, flags}: letters 'd' ready after
 // loading, 'e' settled on a frame, 'x' tray open, '|' no disc, and ours: 'c' parked or spinning up,
 // 'f' seeking or scanning; codes 0x00 done, 0x80 bad frame, 0x10 nothing to play, 0x20 unknown
-// command; flags bit 0 the time-code disc (or "still spinning" for the first configured 0xF1 replies).
+// command; flags bit 0 the time-code disc, except in 0xF1 replies, where it means "still spinning"
+// (the first configured ones) unless the player is configured to show the time-code flag there too.
 // 0xD3 answers the frame (a time-code disc's time code) as a big-endian u16. An off player answers
 // nothing.
 #include <string>
@@ -82,9 +83,19 @@ class PioneerBytesProtocol : public Protocol {
     }
   }
 
-  void answer(Player& p, uint8_t code, bool spinning = false, uint32_t at = 0) {
-    uint8_t flags = (spinning || p.time_code_disc()) ? 1 : 0;
-    std::vector<uint8_t> r = {letter(p), code, flags};
+  void answer(Player& p, uint8_t code, uint32_t at = 0) {
+    uint8_t flags = p.time_code_disc() ? 1 : 0;
+    send(p, {letter(p), code, flags}, at);
+  }
+
+  // 0xF1: bit 0 of byte 2 tells "still spinning" (or, in the other profile, the time-code flag).
+  void answer_f1(Player& p) {
+    bool spinning = p.take_spinning_reply();
+    uint8_t flags = spinning || (p.config().f1_shows_time_code && p.time_code_disc()) ? 1 : 0;
+    send(p, {letter(p), 0x00, flags}, 0);
+  }
+
+  void send(Player& p, std::vector<uint8_t> r, uint32_t at) {
     if (at) {
       r[0] = 'e';
       p.send_at(std::move(r), at);
@@ -101,7 +112,7 @@ class PioneerBytesProtocol : public Protocol {
     switch (c) {
       case 0: return answer(p, 0x00);
       case 0x3D: case 0xE7: return answer(p, 0x00);
-      case 0xF1: return answer(p, 0x00, p.take_spinning_reply());
+      case 0xF1: return answer_f1(p);
       case 0xFD:
         m_fresh = true;
         p.spin_up();
@@ -113,7 +124,7 @@ class PioneerBytesProtocol : public Protocol {
         auto end = n < 0 ? std::nullopt : p.search(frame);
         if (!end) return answer(p, 0x80);
         m_fresh = false;
-        return answer(p, 0x00, false, *end);
+        return answer(p, 0x00, *end);
       }
       case 0xEC: case 0xED:
         m_speed = n < 0 ? 0 : int(n);

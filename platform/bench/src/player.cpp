@@ -112,6 +112,7 @@ void Player::update(uint32_t now) {
     case Motion::Reverse:
     case Motion::Speed:
     case Motion::Scan: {
+      if (later(m_since, now)) break;  // starts later (after a spin-up)
       double f = m_base_frame + m_rate * double(uint32_t(now - m_since)) / 1000.0;
       double last = m_disc ? m_disc->last_frame() : 1;
       bool stop = false;
@@ -158,8 +159,8 @@ Motion Player::motion() {
 uint32_t Player::frame() {
   sync();
   update(m_now);
-  if (m_motion == Motion::Play || m_motion == Motion::Reverse || m_motion == Motion::Speed ||
-      m_motion == Motion::Scan)
+  if ((m_motion == Motion::Play || m_motion == Motion::Reverse || m_motion == Motion::Speed ||
+       m_motion == Motion::Scan) && !later(m_since, m_now))
     return uint32_t(m_base_frame + m_rate * double(uint32_t(m_now - m_since)) / 1000.0);
   return uint32_t(m_base_frame);
 }
@@ -197,24 +198,37 @@ uint32_t Player::spin_up() {
   return m_motion == Motion::SpinningUp ? m_until : m_now;
 }
 
+bool Player::can_play() {
+  sync();
+  update(m_now);
+  return m_power && !m_tray_open && m_disc && m_motion != Motion::Parked;
+}
+
 std::optional<uint32_t> Player::search(uint32_t frame) {
-  if (!ready()) return std::nullopt;
+  if (!can_play()) return std::nullopt;
   if (frame == 0) frame = 1;
   if (frame > m_disc->last_frame()) return std::nullopt;
-  uint32_t from = this->frame();
+  // While spinning up, the seek starts when the disc is ready.
+  uint32_t start = m_motion == Motion::SpinningUp ? m_until : m_now;
+  uint32_t from = m_motion == Motion::SpinningUp ? 1 : this->frame();
   uint32_t distance = frame > from ? frame - from : from - frame;
   m_target = frame;
   m_motion = Motion::Seeking;
-  m_since = m_now;
-  m_until = m_now + m_config.seek_base_ms + uint32_t(uint64_t(distance) * m_config.seek_per_frame_us / 1000);
+  m_since = start;
+  m_until = start + m_config.seek_base_ms + uint32_t(uint64_t(distance) * m_config.seek_per_frame_us / 1000);
   note("seek " + std::to_string(frame));
   return m_until;
 }
 
 bool Player::play(int direction, double fps) {
-  if (!ready()) return false;
-  m_base_frame = frame();
-  m_since = m_now;
+  if (!can_play()) return false;
+  if (m_motion == Motion::SpinningUp) {
+    m_base_frame = 1;
+    m_since = m_until;  // plays from the end of the spin-up
+  } else {
+    m_base_frame = frame();
+    m_since = m_now;
+  }
   m_rate = direction * (fps > 0 ? fps : kFps);
   m_motion = fps == kFps || fps <= 0 ? (direction > 0 ? Motion::Play : Motion::Reverse) : Motion::Speed;
   note(std::string(motion_name(m_motion)) + (m_stop_frame ? " to " + std::to_string(*m_stop_frame) : ""));

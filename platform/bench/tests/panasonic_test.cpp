@@ -77,10 +77,14 @@ TEST_F(Panasonic, PellixInitAndIdentifier) {
 }
 
 TEST_F(Panasonic, VarkelLacksIdentifierAndLock) {
-  start("TQ-2026F");
+  bench::PlayerConfig parked;  // the init's commands come while the disc spins up
+  parked.ready_at_power_on = false;
+  bench::Player& p = start("TQ-2026F", bench::Disc("", 54000, false), parked);
+  EXPECT_EQ(send("SR", 1, 20), 2054);  // nothing spinning yet
   EXPECT_EQ(send("ON", 8), 2048);
   EXPECT_EQ(send("PF", 1, 20), 2048);
   EXPECT_EQ(send("SR", 1, 20), 2048);
+  EXPECT_EQ(p.motion(), bench::Motion::Still);
   EXPECT_EQ(send("IR", -1, 5), 2051);  // refused: NAK 21
   EXPECT_EQ(send("OL", 1), 2051);
 }

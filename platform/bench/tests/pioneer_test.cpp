@@ -151,10 +151,12 @@ TEST_F(LdV6000A, InitSequenceSearchAndReadFrame) {
   EXPECT_EQ(judge_bytes(send(-1, 0xC4)), 2066);  // unknown command
 }
 
-TEST_F(LdV6000A, TimeCodeDiscKeepsTheFlagAndTrayStates) {
+TEST_F(LdV6000A, TimeCodeDiscProfilesAndTrayStates) {
   bench::Player& p = start("LD-V6000A", bench::Disc("", 54000, true));
+  EXPECT_EQ(send(0, 0xF1).bytes[2] & 1, 0);  // spun up: the 0xF1 loop ends
+  EXPECT_EQ(send(-1, 0xD5).bytes[2] & 1, 1);  // the status shows the time-code disc
+  p.config().f1_shows_time_code = true;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(send(0, 0xF1).bytes[2] & 1, 1);  // the endless 0xF1 loop
-  EXPECT_EQ(send(-1, 0xD5).bytes[2] & 1, 1);
   p.add_fault({FaultKind::Garbage, 0, 0, {}});
   EXPECT_EQ(judge_bytes(send(-1, 0xFB, 3)), 2050);
   p.clear_faults();

@@ -1,12 +1,15 @@
 // The simulated overlay board behind the VW calls.
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "vw.h"
 #include "vw/board.h"
+#include "bench/bench.h"
+#include "winplat/machine.h"
 #include "winplat/clock.h"
 #include "winplat/dos_path.h"
 #include "winplat/gdi.h"
@@ -46,6 +49,7 @@ struct Board {
   uint32_t key_rgb = 0x808000;
   int init_result = 1;
   bool sixteen = true;
+  bool controlled = false;  // set by the bench side: the machine file's values no longer apply
   bench::VideoSource* inputs[3] = {};
   std::vector<Call> log;
 };
@@ -94,10 +98,21 @@ bench::Picture board_size(bench::Picture p) {
   return s;
 }
 
+// The machine file's value of "Bench.<key>", or "".
+std::string bench_key(const std::string& key) {
+  auto it = win::machine().extra.find("Bench." + key);
+  return it == win::machine().extra.end() ? std::string() : it->second;
+}
+
 bench::Picture live_picture(Board& b, uint32_t now) {
   int input = b.settings->input;
   if (input > 2) input = 0;
-  if (b.inputs[input]) return board_size(b.inputs[input]->picture(now));
+  bench::VideoSource* source = b.inputs[input];
+  if (!source) {
+    std::string port = bench_key("Input" + std::to_string(input));
+    if (!port.empty() && bench::current_bench()) source = bench::current_bench()->player(port);
+  }
+  if (source) return board_size(source->picture(now));
   return bench::TestPattern(input).picture(now);
 }
 
@@ -151,11 +166,13 @@ bool parse_byte(const std::string& s, int max, uint8_t* out) {
 void set_init_result(int result) {
   std::lock_guard<std::recursive_mutex> g(g_mutex);
   board().init_result = result;
+  board().controlled = true;
 }
 
 void set_sixteen_bit(bool on) {
   std::lock_guard<std::recursive_mutex> g(g_mutex);
   board().sixteen = on;
+  board().controlled = true;
 }
 
 void wire_input(int input, bench::VideoSource* source) {
@@ -272,8 +289,17 @@ int VW_SETDEFAULTCONFIGURATION(int reserved) {
   return int(l.answer(1));
 }
 
+// The machine file's board properties ([Bench] BoardInit, Board16), unless the bench side set them.
+void machine_properties(Board& b) {
+  if (b.controlled) return;
+  std::string init = bench_key("BoardInit"), sixteen = bench_key("Board16");
+  if (!init.empty()) b.init_result = std::atoi(init.c_str());
+  if (!sixteen.empty()) b.sixteen = sixteen != "0";
+}
+
 int VW_INIT(int reserved) {
   Logged l(2, {reserved}, false);
+  machine_properties(l.b);
   l.b.initialised = l.b.init_result == 1;
   l.b.shown = false;
   l.b.frozen = false;
@@ -284,9 +310,8 @@ int VW_INIT(int reserved) {
 int VwSetKeyIndex(DWORD palette_index) {
   Logged l(20, {long(palette_index)}, true);
   if (l.call.out_of_order) return 0;
-  l.b.key = palette_index;
-  l.b.key_rgb = palette_rgb(palette_index | 0x01000000u);
   l.b.key = palette_index | 0x01000000u;
+  l.b.key_rgb = palette_rgb(l.b.key);
   push_overlay(l.b);
   return int(l.answer(1));
 }
@@ -446,5 +471,6 @@ int VW_CLEANUP(void) {
 
 int VW_GETBRAVADOCONFIG(void) {
   Logged l(100, {}, false);
+  machine_properties(l.b);
   return int(l.answer(l.b.sixteen ? 1 : 0));
 }

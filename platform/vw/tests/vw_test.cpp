@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/bench.h"
 #include "bench/player.h"
 #include "vw.h"
 #include "vw/board.h"
@@ -235,6 +236,29 @@ TEST_F(Board, KeyingInsideTheRectangleOnly) {
   EXPECT_EQ(vw::video_pixel(348, 0, 0), 0x0000FFu);
   EXPECT_EQ(vw::video_pixel(696, 0, 0), 0u);  // beyond the picture
   vw::wire_input(0, nullptr);
+}
+
+TEST_F(Board, MachineFileWiresInputsAndBoardProperties) {
+  auto& extra = win::machine_mut().extra;
+  extra["Bench.Input1"] = "COM1";
+  extra["Bench.BoardInit"] = "2";
+  extra["Bench.Board16"] = "0";
+  bench::Bench bench;
+  bench::PlayerConfig config;
+  config.model = "LDP-1450";
+  bench::Player& player = bench.attach("COM1", bench::Player::create(config));
+  ASSERT_TRUE(player.search(777));
+  win::clock::advance(1000);
+  EXPECT_EQ(init(), 2);
+  EXPECT_EQ(VW_GETBRAVADOCONFIG(), 0);
+  vw::set_init_result(1);  // the bench side overrides the machine file
+  ASSERT_EQ(VW_INIT(0), 1);
+  VwSelectInput(1);
+  bench::Picture want = player.picture(win::clock::now_ms());
+  const uint8_t* px = want.pixel(100, 200);
+  EXPECT_EQ(vw::video_pixel(100, 200, win::clock::now_ms()), uint32_t(px[0]) << 16 | px[1] << 8 | px[2]);
+  VwSelectInput(2);  // nothing there: the test pattern
+  EXPECT_EQ(vw::video_pixel(0, 0, 0), 0xFFFFFFu);
 }
 
 TEST_F(Board, ModuleExportsByOrdinalAndName) {

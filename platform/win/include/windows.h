@@ -39,3 +39,9 @@
 #if __has_include("win/user.h")
 #include "win/user.h"
 #endif
+#if __has_include("win/dialog.h")
+#include "win/dialog.h"
+#endif
+#if __has_include("win/controls.h")
+#include "win/controls.h"
+#endif

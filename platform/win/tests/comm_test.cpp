@@ -284,6 +284,10 @@ TEST_F(CommTest, FullQueuesLatchErrorsUntilGetCommError) {
   EXPECT_EQ(WriteComm(cid, big, 1), 1);
   win::clock::advance(5);
   EXPECT_EQ(ReadComm(cid, buf, 32), 1);
+  win::comm::inject_write_limit(cid, 2);  // an injected short write, once
+  EXPECT_EQ(WriteComm(cid, big, 5), -2);
+  EXPECT_EQ(GetCommError(cid, nullptr), CE_TXFULL);
+  EXPECT_EQ(WriteComm(cid, big, 5), 5);
 
   // A device that goes away latches CE_IOE.
   m_peer->alive = false;
@@ -335,6 +339,8 @@ TEST_F(CommTest, TtyBackendAppliesTermios) {
 
   win::machine_mut().ports["COM2"] = std::string("tty:") + m_dir.string() + "/nodev";
   EXPECT_EQ(OpenComm("COM2", 0, 0), IE_HARDWARE);
+  win::machine_mut().ports["COM2"] = std::string("tty:") + name;  // the same device, held by COM3
+  EXPECT_EQ(OpenComm("COM2", 0, 0), IE_OPEN);
 
   ::close(master);  // the line goes away under the open port
   EXPECT_LE(ReadComm(cid, in, 8), 0);

@@ -21,9 +21,10 @@ const COLORREF k_standard[16] = {
     RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
 
 // pixel(x, y) gives a table index (or an RGB for 24 bits), y counted from the top.
-DibBuf make_dib(int w, int h, int bpp, bool core, const std::vector<COLORREF>& table,
+DibBuf make_dib(int w, int h, int bpp, bool core, std::vector<COLORREF> table,
                 const std::function<uint32_t(int, int)>& pixel) {
   DibBuf d;
+  if (core && bpp <= 8) table.resize(size_t(1) << bpp);  // a core table is always complete
   size_t header = core ? sizeof(BITMAPCOREHEADER) : sizeof(BITMAPINFOHEADER);
   size_t entry = core ? 3 : 4;
   int stride = ((w * bpp + 31) / 32) * 4;
@@ -154,6 +155,8 @@ TEST_F(GdiTest, RleDibsDecode) {
   DibBuf d = make_dib(6, 2, 8, false, table, [](int, int) { return 0u; });
   auto* h = reinterpret_cast<BITMAPINFOHEADER*>(d.bytes.data());
   h->biCompression = BI_RLE8;
+  EXPECT_EQ(CreateDIBitmap(screen, h, CBM_INIT, rle, d.info(), 0), nullptr);  // no biSizeImage
+  h->biSizeImage = sizeof rle;
   d.bytes.resize(d.bits_at);
   d.bytes.insert(d.bytes.end(), rle, rle + sizeof rle);
   HBITMAP bm = CreateDIBitmap(screen, &d.info()->bmiHeader, CBM_INIT, d.bits(), d.info(), 0);

@@ -114,12 +114,12 @@ void drive_c(Tree& tree, const std::string& root, const std::string& player_mode
 }  // namespace
 
 std::string cell_table_text() {
-  std::string s = "; code\tformat\ttheme\tcell\tdatum\tsouth\tnorth\twest\teast\n";
+  std::string s = "; code, format, theme, cell, datum, south, north, west, east\n";
   for (const SampleCell& c : sample_cells()) {
     SampleBox b = cell_box(c);
-    s += std::to_string(c.code) + "\t" + real(c.format) + "\t" + std::to_string(c.theme) + "\t" +
-         std::to_string(c.cell) + "\t" + std::to_string(c.datum) + "\t" + real(b.south) + "\t" + real(b.north) +
-         "\t" + real(b.west) + "\t" + real(b.east) + "\n";
+    s += std::to_string(c.code) + ", " + real(c.format) + ", " + std::to_string(c.theme) + ", " +
+         std::to_string(c.cell) + ", " + std::to_string(c.datum) + ", " + real(b.south) + ", " + real(b.north) +
+         ", " + real(b.west) + ", " + real(b.east) + "\n";
   }
   return s;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -104,25 +105,22 @@ const char* const kDisc = "bench/discs/Vok00SMP/";
 }  // namespace
 
 TEST(Mkdata, GeneratedTwiceIsIdentical) {
-  std::string a = fresh_dir("a"), b = fresh_dir("b");
-  ASSERT_EQ(run_mkdata(a), 0);
-  ASSERT_EQ(run_mkdata(b), 0);
-  EXPECT_TRUE(fs::exists(fs::path(a) / "drives/C/VOK/NAVIG/CDNSMP.CEL"));
-  EXPECT_EQ(tree_digest(a), tree_digest(b));
+  TempPath a("a"), b("b");
+  ASSERT_EQ(run_mkdata(a.path), 0);
+  ASSERT_EQ(run_mkdata(b.path), 0);
+  EXPECT_TRUE(fs::exists(fs::path(a.path) / "drives/C/VOK/NAVIG/CDNSMP.CEL"));
+  EXPECT_EQ(tree_digest(a.path), tree_digest(b.path));
   // A second run over an existing tree changes nothing either.
-  ASSERT_EQ(run_mkdata(a), 0);
-  EXPECT_EQ(tree_digest(a), tree_digest(b));
-  fs::remove_all(a);
-  fs::remove_all(b);
+  ASSERT_EQ(run_mkdata(a.path), 0);
+  EXPECT_EQ(tree_digest(a.path), tree_digest(b.path));
 }
 
 TEST(Mkdata, BadArgumentsAndUnwritableFolderFail) {
   EXPECT_EQ(run_mkdata(""), 2);
-  std::string file = fresh_dir("file");
-  std::ofstream(file) << "x";
-  EXPECT_EQ(run_mkdata(file + "/out"), 1);
-  EXPECT_EQ(read_all(file), "x");
-  fs::remove(file);
+  TempPath file("file");
+  std::ofstream(file.path) << "x";
+  EXPECT_EQ(run_mkdata(file.path + "/out"), 1);
+  EXPECT_EQ(read_all(file.path), "x");
 }
 
 TEST_F(SampleMachine, FrameBmpHeaderAndPixels) {
@@ -144,6 +142,21 @@ TEST_F(SampleMachine, FrameBmpHeaderAndPixels) {
   // Frame 6 is centred on 46.800 N, 71.200 W: both graticule lines cross at the centre pixel.
   EXPECT_EQ(pixel24(f6, 348, 300), grid);
   EXPECT_EQ(pixel24(f6, 200, 235), grid);
+
+  // The graticule 0.005 degree off the centre, placed by the usual series for the length of a
+  // degree (accurate to a metre) at 1905 / 616 m a pixel across and 1428.75 / 430 down.
+  const double phi = 46.8 * 3.14159265358979 / 180;
+  const double m_per_deg_lat = 111132.954 - 559.822 * std::cos(2 * phi) + 1.175 * std::cos(4 * phi);
+  const double m_per_deg_lon = 111412.84 * std::cos(phi) - 93.5 * std::cos(3 * phi);
+  const int y_north = int(std::lround(235 - 0.005 * m_per_deg_lat / (1428.75 / 430)));
+  const int x_east = int(std::lround(348 + 0.005 * m_per_deg_lon / (1905.0 / 616)));
+  auto near_grid = [&](int x, int y, bool across) {
+    for (int d = -1; d <= 1; ++d)
+      if (pixel24(f6, across ? x + d : x, across ? y : y + d) == grid) return true;
+    return false;
+  };
+  EXPECT_TRUE(near_grid(200, y_north, false)) << "46.805 near row " << y_north;
+  EXPECT_TRUE(near_grid(x_east, 300, true)) << "-71.195 near column " << x_east;
 
   std::string cal = read_all(path(std::string(kDisc) + "frame1000.bmp"));
   ASSERT_EQ(cal.size(), 981414u);
@@ -186,7 +199,7 @@ TEST_F(SampleMachine, CellTableRows) {
   for (const std::string& line : lines_of(read_all(path("drives/C/VOK/NAVIG/CDNSMP.CEL")))) {
     if (line.empty() || line[0] == ';') continue;
     Row r{};
-    ASSERT_EQ(std::sscanf(line.c_str(), "%d\t%lf\t%d\t%d\t%d\t%lf\t%lf\t%lf\t%lf", &r.code, &r.format, &r.theme,
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d, %lf, %d, %d, %d, %lf, %lf, %lf, %lf", &r.code, &r.format, &r.theme,
                           &r.cell, &r.datum, &r.south, &r.north, &r.west, &r.east),
               9)
         << line;

@@ -83,8 +83,13 @@ struct PlayerConfig {
   bool ready_at_power_on = true;     // spun up at power-on (else parked until the family's start)
   // The player's own line; when set and the port's differs, bytes are garbled both ways.
   std::optional<win::comm::LineSettings> line;
-  // Fennick: how many 0xF1 replies after power-on still show "spinning" (bit 0 of byte 2).
+  // LD-V6000A, bit 0 of reply byte 2: the first n 0xF1 replies after power-on show it ("still
+  // spinning"); other replies show it for a time-code disc. With f1_shows_time_code the 0xF1 replies
+  // show the time-code flag too (the player the start-up never gets past on such a disc).
   int spinning_f1_replies = 0;
+  bool f1_shows_time_code = false;
+  // Sony: the last byte of a command is answered 0x01 (completion) instead of 0x0A.
+  bool sony_completion = false;
 };
 
 enum class Motion { Parked, SpinningUp, Still, Play, Reverse, Speed, Scan, Seeking };
@@ -141,6 +146,8 @@ class Player : public win::comm::Peer, public VideoSource {
   IdentifierMode identifier_mode() const { return m_id_mode; }
   // Starts spinning when parked; returns when the player is ready (now when it already is).
   uint32_t spin_up();
+  // On, closed, disc in, and ready or spinning up (a seek or play then starts when it is ready).
+  bool can_play();
   // Starts a seek; the time it ends, or nullopt when the frame is not on the disc or the player
   // cannot play. Frame 0 is taken as the first frame.
   std::optional<uint32_t> search(uint32_t frame);

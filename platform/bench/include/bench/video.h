@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "bench/disc.h"
 
@@ -21,6 +23,20 @@ class TestPattern : public VideoSource {
 
  private:
   int m_input;
+};
+
+// A disc's picture at the frame a function reports: the input of a player nothing simulates (the
+// Dummy player), following whatever knows its frame (the navigation context, in tests). Black while
+// the function reports none.
+class FollowingSource : public VideoSource {
+ public:
+  FollowingSource(Disc disc, std::function<std::optional<uint32_t>()> frame)
+      : m_disc(std::move(disc)), m_frame(std::move(frame)) {}
+  Picture picture(uint32_t now_ms) override;
+
+ private:
+  Disc m_disc;
+  std::function<std::optional<uint32_t>()> m_frame;
 };
 
 }  // namespace bench

@@ -23,6 +23,9 @@ namespace vw {
 void set_init_result(int result);
 // The board kind: false 8-bit (Bravado8), true 16-bit (Bravado16, the default).
 void set_sixteen_bit(bool on);
+// Machine file ([Bench] section, read from machine().extra): Input0..Input2 = a COM port whose bench
+// player feeds that input when nothing is wired to it; BoardInit = VW_INIT's answer; Board16 = 0 for
+// an 8-bit board. The calls below take precedence over BoardInit and Board16.
 // The bench decides the rest through the module table (winplat/module.h): inject_load_error("VW",
 // 2) for an absent library, hide_export("VW", name) for a missing installer name.
 // Wires a video output to input 0-2; nullptr shows the test pattern. The caller keeps the source

@@ -89,10 +89,14 @@ void clear_traffic(int port);
 // The bytes of one direction (Out or In) of a port's log, joined.
 std::vector<uint8_t> traffic_bytes(int port, TrafficKind kind);
 
+// The next WriteComm on port index 0-3 takes at most `bytes` bytes, as if the transmit queue were
+// full (minus the count, CE_TXFULL latched); once, then it is gone. -1 removes it.
+void inject_write_limit(int port, int bytes);
+
 // The slave path of an open pty port ("" when the port is not an open pty).
 std::string pty_slave_path(int port);
 
-// Closes every port and forgets the traffic and the provider (power-on).
+// Closes every port and forgets the traffic, the injections and the provider (power-on).
 void reset_comm();
 
 }  // namespace win::comm

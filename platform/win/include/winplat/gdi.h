@@ -146,8 +146,9 @@ const std::vector<PrintedPage>& gdi_printed_pages();
 
 // Every string drawn (TextOut, ExtTextOut, DrawText), newest last; cleared by reset_gdi().
 struct DrawnText {
+  HWND window = nullptr;  // the window of the DC, 0 for screen, memory and printer DCs
   std::string text;
-  int x = 0, y = 0;  // device position of the string's reference point
+  int x = 0, y = 0;  // on the DC's surface: the reference point (DrawText: each line's top-left)
   COLORREF color = 0;
   std::string face;
   int height = 0;

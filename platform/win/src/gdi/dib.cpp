@@ -5,6 +5,7 @@
 // {black, white}, 4 bpp the 16 standard colours (default-palette entries 0-7, 12-19), 8 bpp the
 // system palette (8-bit display) or the default palette padded with black; each pixel the nearest
 // entry to its read-back colour, ties to the lowest index. Header fields are left as given.
+// Known gaps: GetDIBits with DIB_PAL_COLORS writes the indices 0 .. n-1; LoadBitmap(0, OBM_*) gives 0.
 #include <algorithm>
 #include <cstring>
 
@@ -19,6 +20,7 @@ namespace {
 struct Dib {
   int width = 0, height = 0, bpp = 0;
   DWORD compression = BI_RGB;
+  size_t rle_bytes = 0;  // biSizeImage: the length of compressed bits
   std::vector<COLORREF> colours;  // the table as RGB, or PALETTEINDEX for DIB_PAL_COLORS
   const uint8_t* table = nullptr;
 };
@@ -45,6 +47,7 @@ bool parse(const BITMAPINFO* info, UINT usage, Dib& d) {
     d.height = h.biHeight;
     d.bpp = h.biBitCount;
     d.compression = h.biCompression;
+    d.rle_bytes = h.biSizeImage;
     used = h.biClrUsed;
     if (h.biPlanes != 1) return false;
   } else {
@@ -55,6 +58,8 @@ bool parse(const BITMAPINFO* info, UINT usage, Dib& d) {
   if (d.compression == BI_RLE8 && d.bpp != 8) return false;
   if (d.compression == BI_RLE4 && d.bpp != 4) return false;
   if (d.compression > BI_RLE4) return false;
+  // Compressed bits are only as long as biSizeImage says, so it must be given.
+  if (d.compression != BI_RGB && d.rle_bytes == 0) return false;
   if (d.bpp <= 8) {
     size_t max = size_t(1) << d.bpp;
     size_t n = used ? std::min<size_t>(used, max) : max;
@@ -105,7 +110,7 @@ std::vector<std::vector<uint32_t>> unpack(const Dib& d, const void* bits, int fi
     ++x;
   };
   size_t i = 0;
-  const size_t limit = size_t(d.width + 2) * size_t(d.height + 2) * 2 + 1024;
+  const size_t limit = d.rle_bytes;
   while (i + 1 < limit && y < d.height) {
     uint8_t n = p[i], v = p[i + 1];
     i += 2;
@@ -119,11 +124,13 @@ std::vector<std::vector<uint32_t>> unpack(const Dib& d, const void* bits, int fi
     } else if (v == 1) {
       break;
     } else if (v == 2) {
+      if (i + 1 >= limit) break;
       x += p[i];
       y += p[i + 1];
       i += 2;
     } else {
       size_t bytes = four ? (v + 1) / 2 : v;
+      if (i + bytes > limit) break;
       for (int j = 0; j < v; ++j) {
         uint8_t b = p[i + (four ? size_t(j / 2) : size_t(j))];
         put(four ? (j & 1 ? b & 15 : b >> 4) : b);

@@ -7,6 +7,7 @@
 // - wide pens: a round stamp of diameter w on every path pixel, ends included;
 // - each primitive touches a pixel at most once per pass (fill, then outline), so drawing it twice
 //   with R2_NOT restores the destination.
+// Known gaps: Arc, Pie, Chord, RoundRect, FloodFill and LineDDA are not provided.
 #include <algorithm>
 #include <cmath>
 
@@ -161,35 +162,83 @@ bool dash_on(const std::vector<int>& pat, int64_t pos) {
 
 RECT grow(const RECT& r, int m) { return {r.left - m, r.top - m, r.right + m, r.bottom + m}; }
 
+// Device pens wider than this (a mapping can blow widths up) are drawn this wide.
+constexpr int k_max_pen_width = 256;
+
 }  // namespace
+
+void stamp_round(const std::vector<POINT>& centres, int w, const RECT& lim, PixelSet& out) {
+  if (lim.left >= lim.right || lim.top >= lim.bottom || centres.empty()) return;
+  int lo = -(w / 2), hi = (w - 1) / 2, even = (w % 2 == 0) ? 1 : 0;
+  // Each stamp row is one span: offsets whose centre lies within w / 2 of the stamp's centre.
+  std::vector<std::pair<int, int>> shape;
+  for (int oy = lo; oy <= hi; ++oy) {
+    int a = hi + 1, b = lo - 1;
+    for (int ox = lo; ox <= hi; ++ox) {
+      int dx2 = 2 * ox + even, dy2 = 2 * oy + even;
+      if (dx2 * dx2 + dy2 * dy2 <= w * w) {
+        a = std::min(a, ox);
+        b = std::max(b, ox);
+      }
+    }
+    shape.push_back({a, b});
+  }
+  int height = lim.bottom - lim.top;
+  std::vector<std::vector<Region::Span>> rows(static_cast<size_t>(height));
+  for (const POINT& c : centres) {
+    if (c.x + hi < lim.left || c.x + lo >= lim.right || c.y + hi < lim.top || c.y + lo >= lim.bottom)
+      continue;
+    for (int oy = lo; oy <= hi; ++oy) {
+      int y = c.y + oy;
+      auto [a, b] = shape[size_t(oy - lo)];
+      if (y < lim.top || y >= lim.bottom || a > b) continue;
+      int l = std::max(c.x + a, lim.left), r = std::min(c.x + b + 1, lim.right);
+      if (l < r) rows[size_t(y - lim.top)].push_back({l, r});
+    }
+  }
+  for (int k = 0; k < height; ++k) {
+    auto& spans = rows[size_t(k)];
+    if (spans.empty()) continue;
+    std::sort(spans.begin(), spans.end(), [](const Region::Span& a, const Region::Span& b) {
+      return a.left < b.left;
+    });
+    int cur_l = spans[0].left, cur_r = spans[0].right;
+    auto flush = [&] {
+      for (int x = cur_l; x < cur_r; ++x) out.add(x, lim.top + k);
+    };
+    for (size_t i = 1; i < spans.size(); ++i) {
+      if (spans[i].left <= cur_r) {
+        cur_r = std::max(cur_r, spans[i].right);
+      } else {
+        flush();
+        cur_l = spans[i].left;
+        cur_r = spans[i].right;
+      }
+    }
+    flush();
+  }
+}
 
 int pen_width(DCObj& dc) {
   auto* pen = static_cast<PenObj*>(objects().get(dc.st.pen));
   if (!pen || pen->lp.lopnStyle == PS_NULL) return 0;
-  return scale_width(dc.st, pen->lp.lopnWidth.x);
+  return std::min(scale_width(dc.st, pen->lp.lopnWidth.x), k_max_pen_width);
 }
 
 void stroke_path(DCObj& dc, const std::vector<POINT>& pts, bool closed, PixelSet& out,
                  const RECT& limit) {
   auto* pen = static_cast<PenObj*>(objects().get(dc.st.pen));
   if (!pen || pen->lp.lopnStyle == PS_NULL || pts.empty()) return;
-  int w = scale_width(dc.st, pen->lp.lopnWidth.x);
+  int w = std::min(scale_width(dc.st, pen->lp.lopnWidth.x), k_max_pen_width);
   size_t n = pts.size();
   size_t segs = closed ? n : n - 1;
   if (w > 1) {
-    int lo = -(w / 2), hi = (w - 1) / 2, even = (w % 2 == 0) ? 1 : 0;
-    std::vector<std::pair<int, int>> stamp;
-    for (int oy = lo; oy <= hi; ++oy)
-      for (int ox = lo; ox <= hi; ++ox) {
-        int dx2 = 2 * ox + even, dy2 = 2 * oy + even;
-        if (dx2 * dx2 + dy2 * dy2 <= w * w) stamp.push_back({ox, oy});
-      }
+    std::vector<POINT> centres;
     RECT lim = grow(limit, w);
-    auto put = [&](int x, int y, int) {
-      for (auto [ox, oy] : stamp) out.add(x + ox, y + oy);
-    };
+    auto put = [&](int x, int y, int) { centres.push_back({x, y}); };
     if (segs == 0) line_pixels(pts[0], pts[0], lim, put);
     for (size_t i = 0; i < segs; ++i) line_pixels(pts[i], pts[(i + 1) % n], lim, put);
+    stamp_round(centres, w, limit, out);
     return;
   }
   const std::vector<int>& pat = dash_pattern(int(pen->lp.lopnStyle));
@@ -255,7 +304,7 @@ void paint_shape(DCObj& dc, Shape& shape, bool use_brush) {
     uint32_t bk = physical(&dc, bpp, dc.st.bk_color);
     for (const PixelSet::Pix& p : shape.outline.pixels) {
       int x = p.x + ox, y = p.y + oy;
-      if (!clip.contains(x, y)) continue;
+      if (p.kind == 2 || !clip.contains(x, y)) continue;
       uint32_t* cell = s->row(y) + x;
       *cell = rop2(rop, p.kind ? bk : pv, *cell, mask);
       touch(x, y);
@@ -486,11 +535,32 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
   if (w == 0) {
     shape.outline.pixels.clear();
   } else if (w > 1) {
-    PixelSet thin = std::move(shape.outline);
+    std::vector<POINT> centres;
+    for (const auto& p : shape.outline.pixels) centres.push_back({p.x, p.y});
     shape.outline = PixelSet();
-    for (const auto& p : thin.pixels) {
-      std::vector<POINT> one{{p.x, p.y}};
-      stroke_path(*dc, one, false, shape.outline, grow(lim, w));
+    stamp_round(centres, w, clip_limit(*dc), shape.outline);
+  } else if (auto* pen = static_cast<PenObj*>(objects().get(dc->st.pen));
+             pen && !dash_pattern(int(pen->lp.lopnStyle)).empty()) {
+    // A styled outline: the dash runs round the ellipse from its rightmost point, clockwise on the
+    // screen, one step per pixel. Only the pixels in view are ordered (a clipped outline keeps
+    // its phase only approximately).
+    const std::vector<int>& pat = dash_pattern(int(pen->lp.lopnStyle));
+    auto angle = [&](const PixelSet::Pix& p) {
+      double a = std::atan2(double(2 * int64_t(p.y) - cy2) * double(A), double(2 * int64_t(p.x) - cx2) * double(B));
+      return a < 0 ? a + 2 * M_PI : a;
+    };
+    std::vector<PixelSet::Pix> ring = shape.outline.pixels;
+    std::stable_sort(ring.begin(), ring.end(),
+                     [&](const PixelSet::Pix& a, const PixelSet::Pix& b) { return angle(a) < angle(b); });
+    bool opaque = dc->st.bk_mode == OPAQUE;
+    shape.outline = PixelSet();
+    for (size_t i = 0; i < ring.size(); ++i) {
+      if (dash_on(pat, int64_t(i)))
+        shape.outline.add(ring[i].x, ring[i].y, 0);
+      else if (opaque)
+        shape.outline.add(ring[i].x, ring[i].y, 1);
+      else
+        shape.outline.add(ring[i].x, ring[i].y, 2);  // a transparent gap: kept out of the fill only
     }
   }
   paint_shape(*dc, shape, true);

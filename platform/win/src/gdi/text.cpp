@@ -2,6 +2,8 @@
 // Glyph pixels take the text colour's physical value; ROP2 is ignored; an OPAQUE background fills
 // the text cell (extent x tmHeight) with the bk colour. Bytes are CP1252; no '&' processing except
 // in DrawText.
+// Known gaps: GrayString with an output procedure is refused; DT_TABSTOP and DT_INTERNAL are
+// ignored; lfEscapement is not applied.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -59,7 +61,7 @@ int run_width(DCObj& dc, const RealFont& f, const char* s, int n, const int* dx)
 void record_text(DCObj& dc, const std::string& s, int x, int y) {
   if (g_texts.size() >= 4096) g_texts.erase(g_texts.begin(), g_texts.begin() + 1024);
   RealFont& f = dc_font(dc);
-  g_texts.push_back({s, x + dc.origin.x, y + dc.origin.y, dc.st.text_color, f.face, f.height});
+  g_texts.push_back({dc.hwnd, s, x + dc.origin.x, y + dc.origin.y, dc.st.text_color, f.face, f.height});
 }
 
 // Draws a run with its cell's top-left at device (x, y) relative to the DC origin. `box` (device,
