@@ -7,6 +7,8 @@
 
 #include "dbtask.h"
 
+struct TGraphicTypeEntry;
+
 // Results of TDatabase::Open besides the engine's statuses.
 enum {
   DB_TASKCLOSED = -1000,   // the task is not open (also: the document is not open, for Close)
@@ -120,6 +122,17 @@ class TUserDb : public TDatabase {
   BOOL CheckFiles(BOOL showMessages) override;
   short Datum() const { return datum; }
   void SetDatum(short d) { datum = d; }
+
+  // The root record's empty-kind bit of type: 1 when set; bits (optional) gets all of them.
+  int IsKindEmpty(WORD type, DWORD* bits = nullptr);
+  // Sets or clears the bit (transaction "015"): 0 when it had that state already, 1 when written,
+  // or the failing engine status (aborted, message 80).
+  int SetKindEmpty(WORD type, BOOL on);
+  // Transaction "020": the user's graphic-type list {0, user identifier}, created when absent.
+  int SaveGraphicTypes(const TGraphicTypeEntry types[2]);
+  // The stored order and flags of the user's two graphic types: ids default to 1 and 2, flags to -1
+  // when no list is stored. The engine status of the read (0 also when none is stored).
+  int LoadGraphicTypes(TGraphicTypeEntry types[2]);
 
  private:
   short datum = -1;

@@ -28,15 +28,11 @@ int TDbTask::Open() {
 
 int TDbTask::Close() {
   if (!IsOpen()) return DB_TASKCLOSED;
-  for (TDatabase* db = FirstOpenDatabase(); db;) {
-    TDatabase* next = db->NextOpen();
-    if (&db->Task() == this) {
-      db->Close();
-      next = FirstOpenDatabase();  // the list changed; start again
-      while (next && &next->Task() != this) next = next->NextOpen();
-      if (next == db) break;       // a database that refuses to close
-    }
-    db = next;
+  // Each close changes the list: look again from its head.
+  for (;;) {
+    TDatabase* db = FirstOpenDatabase();
+    while (db && &db->Task() != this) db = db->NextOpen();
+    if (!db || db->Close() != 0) break;
   }
   int r = VsTaskClose(&area);
   if (r == 0) Reset();

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "database.h"
+#include "dbsvc.h"
 #include "dbconst.h"
 #include "dbui.h"
 #include "framewk.h"

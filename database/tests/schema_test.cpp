@@ -47,7 +47,7 @@ struct Fld {
 };
 
 // Each field read at its width succeeds and one byte less is refused.
-void ExpectFields(Schema& t, VS_TASK& task, std::initializer_list<Fld> rows, uint16_t size) {
+void ExpectFields(VS_TASK& task, std::initializer_list<Fld> rows) {
   for (const Fld& f : rows) {
     uint32_t addr = 0;
     ASSERT_EQ(VsRecFirst(f.type, &task, 0), 0) << f.type;
@@ -57,8 +57,6 @@ void ExpectFields(Schema& t, VS_TASK& task, std::initializer_list<Fld> rows, uin
     EXPECT_EQ(VsFieldRead(f.field, buf.data(), uint16_t(f.width - 1), &task, 0), VS_BADSIZE)
         << f.field;
   }
-  (void)t;
-  (void)size;
 }
 
 struct Owned {
@@ -91,8 +89,8 @@ void ExpectSets(VS_TASK& task, const std::vector<Owned>& sets, uint16_t foreign,
 TEST_F(Schema, InternalBase) {
   Open(InternalBaseSchema());
   ExpectSizes(*this, task, {{SCALE, 8}, {CALIBRATION, 60}, {CALIB_FORMAT, 28}}, 10003);
-  ExpectFields(*this, task, {{SCALE, SCALE_DENOMINATOR, 4}, {SCALE, SCALE_CODE, 4},
-                             {CALIBRATION, CALIBRATION_SETUP, 52}}, 0);
+  ExpectFields(task, {{SCALE, SCALE_DENOMINATOR, 4}, {SCALE, SCALE_CODE, 4},
+                             {CALIBRATION, CALIBRATION_SETUP, 52}});
   // Both SCALE fields are keys; the calibration key is the record's first 52 bytes.
   int32_t scale[2] = {50000, 7};
   ASSERT_EQ(Create(SCALE, 8, scale, 8), 0);
@@ -127,11 +125,10 @@ TEST_F(Schema, NavigationIndex) {
     while (VsRecRead(big.data(), infoSize, &task, 0) == VS_BADSIZE) ++infoSize;
     EXPECT_EQ(infoSize, 253 + 5 * 14);
   }
-  ExpectFields(*this, task,
+  ExpectFields(task,
                {{INDEX_INFO, 3, 2}, {INDEX_INFO, 4, 2}, {THEME, 1001, 17},
                 {SCALE_FORMAT, 2000, 2}, {SCALE_FORMAT, 2001, 4}, {NAVIG_CELL, NAVIG_CELL_NUMBER, 9},
-                {CELL_DISC, CELL_DISC_CELL, 4}, {IMAGE_COLORS, IMAGE_COLORS_IMAGE, 7}},
-               0);
+                {CELL_DISC, CELL_DISC_CELL, 4}, {IMAGE_COLORS, IMAGE_COLORS_IMAGE, 7}});
   for (uint16_t f : {1, 2, 1000, 1002, 3000}) {
     char buf[128];
     uint16_t type = uint16_t(10000 + f / 1000);
@@ -185,7 +182,7 @@ TEST_F(Schema, UserBaseRecordsAndFields) {
   }
   EXPECT_EQ(Create(10057, 4), VS_BADTYPE);
 
-  ExpectFields(*this, task,
+  ExpectFields(task,
                {{LAYER, LAYER_COLOURS, 12}, {LAYER, LAYER_NAME, 18}, {LAYER, LAYER_BKMODE, 1},
                 {LAYER, LAYER_BRUSH, 1}, {CHAIN, CHAIN_LAYER, 4}, {POLYGON, POLYGON_LAYER, 4},
                 {CARTO_ICON, CARTO_ICON_POINT, 16}, {CARTO_ICON, CARTO_ICON_LAYER, 4},
@@ -193,8 +190,7 @@ TEST_F(Schema, UserBaseRecordsAndFields) {
                 {BITMAP_RECORD, BITMAP_INFO16, 40}, {BITMAP_RECORD, BITMAP_BITS32, 512},
                 {BITMAP_RECORD, BITMAP_BITS16, 128}, {FAMILY, FAMILY_NAME, 40},
                 {TOPONYM, TOPONYM_NAME, 47}, {TOPONYM, TOPONYM_FLAGS, 1},
-                {SAVED_LIST, SAVED_LIST_VALUE, 4}},
-               0);
+                {SAVED_LIST, SAVED_LIST_VALUE, 4}});
   // Fields at the offsets their Parts give.
   uint8_t layer[46] = {};
   std::memcpy(layer + 12, "Roads", 5);

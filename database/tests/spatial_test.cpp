@@ -5,6 +5,7 @@
 
 #include "dbtest.h"
 #include "spatial.h"
+#include "geocontext.h"
 
 namespace {
 
@@ -283,6 +284,36 @@ TEST_F(SpatialQueries, InputStopsARunThatTheNextCallResumes) {
   }
   EXPECT_GT(runs, cellCount / 2);
   EXPECT_EQ(parts.found, whole.found);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpatialQueries, StartTakesTheFrameShownInTheBaseDatum) {
+  TGeoContextRecord& g = GetGeoContext()->Data();
+  TGeoContextRecord saved = g;
+  ListQuery q({CellCode(45.5, -73.5)});
+  g.valid = 0;
+  EXPECT_EQ(q.Start(), 0);
+  g.valid = 1;
+  g.extent_in_order = 1;
+  g.p1_deg[0] = 45.0, g.p1_deg[1] = -74.0, g.p2_deg[0] = 46.0, g.p2_deg[1] = -73.0;
+  g.datum = 0;  // NAD27
+  UserDb.SetDatum(0);
+  int same = q.Start();
+  EXPECT_EQ(same, q.StartBox(45.0, -74.0, 46.0, -73.0));
+  EXPECT_TRUE(PointInQueryBox(45.0f - 0.00009f, -74.0f - 0.00009f));
+  // The base in NAD83: the view's corners are moved to it first.
+  UserDb.SetDatum(1);
+  double p[2] = {45.0, -74.0};
+  ASSERT_EQ(ChangeDatum(p, 0, 1, nullptr, 0, 0), 1);
+  ASSERT_GT(std::abs(p[0] - 45.0) + std::abs(p[1] + 74.0), 0.0002);
+  EXPECT_GT(q.Start(), 0);
+  EXPECT_TRUE(PointInQueryBox(float(p[0]), float(p[1])));
+  EXPECT_FALSE(PointInQueryBox(float(p[0] - 0.0002), float(p[1])));
+  g = saved;
+  UserDb.SetDatum(-1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The exchange every driver makes with its player: empty both queues, write one command, read the
-// reply one byte at a time until it is complete or the player has been silent too long. Drivers keep
-// no state; everything here works on the caller's buffers.
+// reply one byte at a time until it is complete or its time-out has passed. Drivers keep no state;
+// everything here works on the caller's buffers.
 #pragma once
 
 #include "player.h"
@@ -37,15 +37,16 @@ struct TReplyEnd {
 struct TReply {
   BYTE data[REPLY_SIZE];
   int length;
-  BOOL timedOut;  // the player fell silent for longer than the time-out
+  BOOL timedOut;  // the time-out passed while nothing was arriving
   BOOL overrun;   // REPLY_SIZE - 1 bytes came and the reply was still not complete
 };
 
 // One exchange on port. FlushComm both queues, write cmd, then, unless seconds is 0, read until the
 // reply is complete. Returns prOk when the reply is complete or none is awaited (seconds 0),
 // prWriteFailed when the command is bad or not written whole (nothing is read), prReadFailed on a
-// time-out or an overrun (reply says which, and holds what came). The clock is read only while
-// nothing arrives, so the time-out counts silence, not the whole reply.
+// time-out or an overrun (reply says which, and holds what came). The time-out runs from the
+// command, but the clock is read only while nothing arrives: a player that keeps sending is stopped
+// by the end of the buffer instead.
 WORD Exchange(int port, const TCommand& cmd, WORD seconds, const TReplyEnd& end, TReply& reply);
 
 // Waits until GetCurrentTime() has passed its start value by more than ms.

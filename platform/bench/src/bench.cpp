@@ -104,7 +104,12 @@ std::unique_ptr<Player> Bench::build(const std::string& spec) {
     return nullptr;
   }
   if (comma != std::string::npos && comma + 1 < spec.size()) {
-    auto disc = Disc::load(spec.substr(comma + 1));
+    // A relative folder is taken from the machine file's directory, as drive roots are.
+    std::string folder = spec.substr(comma + 1);
+    const std::string& machine_path = win::machine().path;
+    if (folder[0] != '/' && !machine_path.empty() && machine_path.find('/') != std::string::npos)
+      folder = machine_path.substr(0, machine_path.rfind('/') + 1) + folder;
+    auto disc = Disc::load(folder);
     if (!disc) {
       WIN_LOG("bench", "disc %s: %s", spec.c_str() + comma + 1, disc.status().to_string().c_str());
       return nullptr;

@@ -129,6 +129,19 @@ TEST(DefaultBench, BuildsPlayersFromPortTexts) {
   int sony = OpenComm("COM2", 256, 128);
   ASSERT_EQ(sony, 1);
   EXPECT_EQ(exchange(sony, {'g'}, 1, 5).bytes.size(), 5u);
+
+  // A disc folder relative to the machine file.
+  fs::path dir = fs::temp_directory_path() / ("bench_machine_" + std::to_string(getpid()));
+  fs::create_directories(dir / "discs/one");
+  std::ofstream(dir / "discs/one/disc.ini") << "[Disc]\nIdentifier=Vok00ONE\n";
+  std::ofstream(dir / "machine.ini") << "[Clock]\nMode=virtual\n[Ports]\nCOM3=bench:LDP-1450,discs/one\n";
+  ASSERT_TRUE(win::load_machine((dir / "machine.ini").string()));
+  EXPECT_EQ(OpenComm("COM3", 256, 128), 2);
+  ASSERT_NE(bench::current_bench(), nullptr);
+  bench::Player* p = bench::current_bench()->player("COM3");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->disc()->identifier(), "Vok00ONE");
+  fs::remove_all(dir);
   win::comm::reset_comm();
   win::reset_machine();
   win::clock::reset_clock();
@@ -207,6 +220,48 @@ TEST(BenchPty, EveryFamilyAnswersThroughATerminal) {
     pump.join();
   }
   win::reset_machine();
+}
+
+}  // namespace
+
+namespace {
+
+// Random bytes never break a player: every parser stays bounded, and after a reset it answers.
+TEST(BenchRobustness, RandomBytesInEveryModel) {
+  win::reset_machine();
+  win::machine_mut().clock_mode = win::ClockMode::Virtual;
+  win::clock::reset_clock();
+  const char* models[] = {"MDP-1150", "LDP-1200", "LDP-1450", "LVR", "LD-V8000", "LD-V6000A",
+                          "TQ-3031F", "TQ-2026F", "Dummy"};
+  uint32_t seed = 12345;
+  for (const char* model : models) {
+    SCOPED_TRACE(model);
+    bench::PlayerConfig config;
+    config.model = model;
+    auto p = bench::Player::create(config);
+    ASSERT_TRUE(p);
+    std::vector<uint8_t> junk(20000);
+    for (uint8_t& b : junk) {
+      seed = seed * 1103515245u + 12345u;
+      b = uint8_t(seed >> 16);
+    }
+    p->receive(junk.data(), junk.size(), win::clock::now_ms());
+    win::clock::advance(100000);
+    std::vector<uint8_t> out;
+    p->take_arrived(win::clock::now_ms(), out);
+    EXPECT_FALSE(p->state().empty());
+    p->reset();
+    p->receive(reinterpret_cast<const uint8_t*>("g"), 1, win::clock::now_ms());
+    win::clock::advance(100);
+    out.clear();
+    p->take_arrived(win::clock::now_ms(), out);
+    if (std::string(model).compare(0, 2, "LD") != 0 && std::string(model).compare(0, 2, "TQ") != 0 &&
+        std::string(model) != "Dummy") {
+      EXPECT_EQ(out.size(), 5u);  // a Sony status after the reset
+    }
+  }
+  win::reset_machine();
+  win::clock::reset_clock();
 }
 
 }  // namespace

@@ -141,7 +141,9 @@ extern "C" int NavLibMain(HINSTANCE instance, WORD, WORD, LPSTR) {
   size_t dot = file.rfind('.');
   std::string name = file.substr(0, dot);
   std::string ext = dot == std::string::npos ? "" : file.substr(dot);
-  if (!valid_index_name(name) || !(ext == ".DLL" || ext == ".dll" || ext == ".Dll")) {
+  bool dll = ext.size() == 4 && ext[0] == '.' && (ext[1] | 0x20) == 'd' && (ext[2] | 0x20) == 'l' &&
+             (ext[3] | 0x20) == 'l';
+  if (!valid_index_name(name) || !dll) {
     WIN_LOG("navlib", "refused: \"%s\" is not an index name", file.c_str());
     return 0;
   }

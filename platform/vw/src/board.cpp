@@ -310,9 +310,8 @@ int VW_INIT(int reserved) {
 int VwSetKeyIndex(DWORD palette_index) {
   Logged l(20, {long(palette_index)}, true);
   if (l.call.out_of_order) return 0;
-  l.b.key = palette_index;
-  l.b.key_rgb = palette_rgb(palette_index | 0x01000000u);
   l.b.key = palette_index | 0x01000000u;
+  l.b.key_rgb = palette_rgb(l.b.key);
   push_overlay(l.b);
   return int(l.answer(1));
 }

@@ -339,6 +339,8 @@ TEST_F(CommTest, TtyBackendAppliesTermios) {
 
   win::machine_mut().ports["COM2"] = std::string("tty:") + m_dir.string() + "/nodev";
   EXPECT_EQ(OpenComm("COM2", 0, 0), IE_HARDWARE);
+  win::machine_mut().ports["COM2"] = std::string("tty:") + name;  // the same device, held by COM3
+  EXPECT_EQ(OpenComm("COM2", 0, 0), IE_OPEN);
 
   ::close(master);  // the line goes away under the open port
   EXPECT_LE(ReadComm(cid, in, 8), 0);

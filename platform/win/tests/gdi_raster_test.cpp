@@ -232,6 +232,7 @@ TEST_F(GdiTest, InvertingPrimitivesDrawnTwiceRestoreEveryPixel) {
       {"wide polyline", [&] { SelectObject(dc, wide); Polyline(dc, zigzag, 6); }},
       {"dashed polygon", [&] { SelectObject(dc, dash); Polygon(dc, star, 5); }},
       {"wide ellipse", [&] { SelectObject(dc, wide); Ellipse(dc, 5, 8, 50, 40); }},
+      {"dashed ellipse", [&] { SelectObject(dc, dash); Ellipse(dc, 2, 3, 40, 60); }},
       {"hatched star", [&] { SelectObject(dc, hatch); SetPolyFillMode(dc, WINDING); Polygon(dc, star, 5); }},
       {"rectangle", [&] { SelectObject(dc, GetStockObject(BLACK_PEN)); Rectangle(dc, 9, 7, 41, 33); }},
       {"snap square", [&] { SelectObject(dc, GetStockObject(NULL_BRUSH)); Rectangle(dc, 3, 3, 18, 18); }},
@@ -563,6 +564,28 @@ TEST_F(GdiTest, BlitsWithinOneSurfaceAndFromOutsideIt) {
   EXPECT_EQ(pixels(dc), (std::vector<uint32_t>{5, 5, 4, 3, 2, 1}));
   BitBlt(dc, 0, 0, 3, 1, dc, 4, 0, SRCCOPY);
   EXPECT_EQ(pixels(dc), (std::vector<uint32_t>{2, 1, 0, 3, 2, 1}));
+}
+
+TEST_F(GdiTest, DottedEllipseOutline) {
+  HDC dc = memory_dc(60, 60, false, 255);
+  HPEN dot = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+  SelectObject(dc, dot);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  SetBkColor(dc, RGB(255, 0, 0));
+  Ellipse(dc, 5, 5, 55, 45);
+  long on = surface(dc).count({0, 0, 60, 60}, 0), gap = surface(dc).count({0, 0, 60, 60}, 249);
+  EXPECT_GT(on, 40);
+  EXPECT_LE(std::abs(on - gap), 3);  // 3 on, 3 off all the way round
+  {
+    surface(dc).fill(255);
+    SetBkMode(dc, TRANSPARENT);
+    Ellipse(dc, 5, 5, 55, 45);
+    EXPECT_EQ(surface(dc).count({0, 0, 60, 60}, 0), on);
+    EXPECT_EQ(surface(dc).count({0, 0, 60, 60}, 249), 0);
+  }
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(dot);
 }
 
 }  // namespace

@@ -56,8 +56,11 @@ TEST_F(InputTest, ClickOnAnInactiveWindowActivatesItThenDelivers) {
   EXPECT_EQ(MAKEPOINT(downs[0].lp).x, 10);
   EXPECT_EQ(MAKEPOINT(downs[0].lp).y, 20);
   EXPECT_EQ(downs[1].wp, 0);
-  for (const Seen& s : trace())
-    if (s.msg == WM_ACTIVATE && s.hwnd == a) EXPECT_EQ(LOWORD(s.wp), WA_CLICKACTIVE);
+  for (const Seen& s : trace()) {
+    if (s.msg == WM_ACTIVATE && s.hwnd == a) {
+      EXPECT_EQ(LOWORD(s.wp), WA_CLICKACTIVE);
+    }
+  }
 }
 
 TEST_F(InputTest, CaptureDoubleClicksAndNonClientMessages) {
@@ -180,8 +183,11 @@ TEST_F(InputTest, KeysGoToTheFocusWithKeyData) {
   pump();
   Lines got = names({{a, "A"}, {c, "C"}}, {WM_SYSCOMMAND});
   EXPECT_EQ(got, (Lines{"C SYSKEYDOWN", "C SYSKEYDOWN", "C SYSCHAR", "C SYSKEYUP", "C SYSKEYUP"}));
-  for (const Seen& s : trace())
-    if (s.msg == WM_SYSCHAR) EXPECT_NE(LONG(s.lp) & 0x20000000, 0);
+  for (const Seen& s : trace()) {
+    if (s.msg == WM_SYSCHAR) {
+      EXPECT_NE(LONG(s.lp) & 0x20000000, 0);
+    }
+  }
   SetFocus(nullptr);
   trace().clear();
   win::press_key(VK_F5);

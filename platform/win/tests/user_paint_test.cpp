@@ -178,7 +178,7 @@ TEST_F(PaintTest, SiblingsOverlapUnlessTheyClip) {
 }
 
 TEST_F(PaintTest, FrameAndCaptionFollowActivation) {
-  HWND a = white("Vok", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_BORDER | WS_VISIBLE,
+  white("Vok", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_BORDER | WS_VISIBLE,
                  RECT{100, 100, 400, 300});
   painted();
   // Border line, caption band in the active colour, client in white.

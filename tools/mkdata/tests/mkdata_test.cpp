@@ -105,25 +105,22 @@ const char* const kDisc = "bench/discs/Vok00SMP/";
 }  // namespace
 
 TEST(Mkdata, GeneratedTwiceIsIdentical) {
-  std::string a = fresh_dir("a"), b = fresh_dir("b");
-  ASSERT_EQ(run_mkdata(a), 0);
-  ASSERT_EQ(run_mkdata(b), 0);
-  EXPECT_TRUE(fs::exists(fs::path(a) / "drives/C/VOK/NAVIG/CDNSMP.CEL"));
-  EXPECT_EQ(tree_digest(a), tree_digest(b));
+  TempPath a("a"), b("b");
+  ASSERT_EQ(run_mkdata(a.path), 0);
+  ASSERT_EQ(run_mkdata(b.path), 0);
+  EXPECT_TRUE(fs::exists(fs::path(a.path) / "drives/C/VOK/NAVIG/CDNSMP.CEL"));
+  EXPECT_EQ(tree_digest(a.path), tree_digest(b.path));
   // A second run over an existing tree changes nothing either.
-  ASSERT_EQ(run_mkdata(a), 0);
-  EXPECT_EQ(tree_digest(a), tree_digest(b));
-  fs::remove_all(a);
-  fs::remove_all(b);
+  ASSERT_EQ(run_mkdata(a.path), 0);
+  EXPECT_EQ(tree_digest(a.path), tree_digest(b.path));
 }
 
 TEST(Mkdata, BadArgumentsAndUnwritableFolderFail) {
   EXPECT_EQ(run_mkdata(""), 2);
-  std::string file = fresh_dir("file");
-  std::ofstream(file) << "x";
-  EXPECT_EQ(run_mkdata(file + "/out"), 1);
-  EXPECT_EQ(read_all(file), "x");
-  fs::remove(file);
+  TempPath file("file");
+  std::ofstream(file.path) << "x";
+  EXPECT_EQ(run_mkdata(file.path + "/out"), 1);
+  EXPECT_EQ(read_all(file.path), "x");
 }
 
 TEST_F(SampleMachine, FrameBmpHeaderAndPixels) {

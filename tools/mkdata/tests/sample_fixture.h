@@ -20,6 +20,15 @@ inline std::string fresh_dir(const std::string& tag) {
   return p.string();
 }
 
+// A temporary folder (or file) removed when the scope ends, passed or failed.
+struct TempPath {
+  explicit TempPath(const std::string& tag) : path(fresh_dir(tag)) {}
+  ~TempPath() { fs::remove_all(path); }
+  TempPath(const TempPath&) = delete;
+  TempPath& operator=(const TempPath&) = delete;
+  std::string path;
+};
+
 inline int run_mkdata(const std::string& args) {
   int rc = std::system((std::string(MKDATA_EXE) + " " + args + " 2>/dev/null").c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -30,7 +30,8 @@ class Bench {
   Player& attach(const std::string& port, std::unique_ptr<Player> player);
   // The player of a port, or nullptr.
   Player* player(const std::string& port);
-  // A player from "<model>[,<disc folder>]": nullptr for an unknown model or a disc that does not load.
+  // A player from "<model>[,<disc folder>]" (a relative folder from the machine file's directory):
+  // nullptr for an unknown model or a disc that does not load.
   static std::unique_ptr<Player> build(const std::string& spec);
 
  private:

@@ -17,12 +17,19 @@
 #include "win/gdi_defs.h"
 
 // Device contexts.
+// A memory DC holding the 1 x 1 mono stock bitmap; it answers GetDeviceCaps for hdc's device (the
+// display for NULL). 0 for a bad hdc.
 WINAPI_DECL HDC CreateCompatibleDC(HDC hdc);
+// "DISPLAY": a DC on the whole screen. Otherwise a printer of the machine file by device name
+// (DEVMODE orientation honoured); 0 for an unknown device.
 WINAPI_DECL HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* init);
 WINAPI_DECL HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR port, const void* init);
 WINAPI_DECL BOOL DeleteDC(HDC hdc);
+// A common DC of the window's client area (of the screen for NULL), attributes at their defaults;
+// 0 while five common DCs are out. A CS_OWNDC window always gets its own DC.
 WINAPI_DECL HDC GetDC(HWND hwnd);
 WINAPI_DECL HDC GetWindowDC(HWND hwnd);
+// 1 for a common DC of hwnd (given back) or an own DC (kept); 0 otherwise.
 WINAPI_DECL int ReleaseDC(HWND hwnd, HDC hdc);
 WINAPI_DECL int SaveDC(HDC hdc);
 WINAPI_DECL BOOL RestoreDC(HDC hdc, int level);
@@ -65,6 +72,8 @@ WINAPI_DECL BOOL DPtoLP(HDC hdc, LPPOINT points, int count);
 // Objects.
 WINAPI_DECL HGDIOBJ GetStockObject(int id);
 WINAPI_DECL HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
+// TRUE for a stock object (kept) or a freed object; FALSE for an object selected into a DC or held
+// by a SaveDC level (it stays), and for a bad handle.
 WINAPI_DECL BOOL DeleteObject(HGDIOBJ obj);
 WINAPI_DECL int GetObject(HGDIOBJ obj, int size, void* out);
 WINAPI_DECL BOOL UnrealizeObject(HGDIOBJ obj);
@@ -87,6 +96,8 @@ WINAPI_DECL HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // Palettes.
 WINAPI_DECL HPALETTE CreatePalette(const LOGPALETTE* lp);
 WINAPI_DECL HPALETTE SelectPalette(HDC hdc, HPALETTE hpal, BOOL force_background);
+// 8-bit display: maps the DC's palette into the system palette (exact matches reused, free entries
+// 10-245 taken first come, else the nearest); returns the entries newly taken. 0 otherwise.
 WINAPI_DECL UINT RealizePalette(HDC hdc);
 WINAPI_DECL UINT GetPaletteEntries(HPALETTE hpal, UINT start, UINT count, LPPALETTEENTRY out);
 WINAPI_DECL UINT GetSystemPaletteEntries(HDC hdc, UINT start, UINT count, LPPALETTEENTRY out);
@@ -144,6 +155,8 @@ WINAPI_DECL BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC sr
 // DIBs. The info block is a BITMAPINFO or a BITMAPCOREINFO, told apart by its first DWORD.
 WINAPI_DECL HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init,
                                    const void* bits, const BITMAPINFO* info, UINT usage);
+// Writes the colour table of the asked bit count and, when bits is not NULL, scans start ..
+// start + lines - 1 (bottom-up); the header is left as given. Returns the scans.
 WINAPI_DECL int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, void* bits,
                           BITMAPINFO* info, UINT usage);
 WINAPI_DECL int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void* bits,

@@ -14,6 +14,9 @@
 #if __has_include("win/user_menu.h")
 #include "win/user_menu.h"
 #endif
+#if __has_include("win/user_clipboard.h")
+#include "win/user_clipboard.h"
+#endif
 #if __has_include("win/user_system.h")
 #include "win/user_system.h"
 #endif

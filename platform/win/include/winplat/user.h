@@ -86,3 +86,16 @@ namespace win {
 // Overrides one system metric until reset_user().
 void set_system_metric(int index, int value);
 }  // namespace win
+
+namespace win {
+// Sends WM_WININICHANGE(0, section) to every top-level window, in z-order; section may be NULL.
+// Called by the settings stand-ins and tests when WIN.INI changed.
+void announce_win_ini_change(const char* section);
+
+// The end of the session: WM_QUERYENDSESSION to every top-level window; when all answer non-zero,
+// WM_ENDSESSION(TRUE) to each and true (the caller then ends the process without dispatching
+// anything more); else WM_ENDSESSION(FALSE) to those that agreed, and false.
+bool end_session();
+// From the first window on, SIGTERM asks for end_session() at the next message retrieval, and the
+// process exits (code 0) when the session ends.
+}  // namespace win

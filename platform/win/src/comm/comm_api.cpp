@@ -6,10 +6,6 @@
 // IE_DEFAULT for a bad parity or stop-bit value and a bad FlushComm queue number; a pty port made
 // by us is locked across processes by a file <run dir>/COMn.lock (none without a run directory).
 // TODO: the event mask is kept but no event is ever raised; EnableCommNotification posts nothing.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <deque>
@@ -39,7 +35,7 @@ struct Port {
   std::deque<uint8_t> rx;
   std::deque<uint8_t> tx;
   uint16_t errors = 0;
-  int lock_fd = -1;
+  std::unique_ptr<EnvFile> lock;  // released after the backend
   UINT event_word = 0;
   UINT event_mask = 0;
 };
@@ -140,10 +136,6 @@ std::optional<uint32_t> next_due() {
 void release(int cid, Port& p) {
   if (p.backend) p.backend->closed();
   p.backend.reset();
-  if (p.lock_fd >= 0) {
-    flock(p.lock_fd, LOCK_UN);
-    ::close(p.lock_fd);
-  }
   p = Port{};
   (void)cid;
   bool any = false;
@@ -165,18 +157,17 @@ int port_index(const char* name) {
   return name[3] - '1';
 }
 
-// The cross-process lock of a port: -2 busy, -1 no lock kept, else the fd.
-int take_lock(int cid) {
+// The cross-process lock of a pty port made by us: Busy when another process holds it; no lock (and
+// no error) when the machine has no run directory or the lock file cannot be made.
+Result<std::unique_ptr<EnvFile>> take_lock(int cid) {
   const std::string& dir = machine().run_dir;
-  if (dir.empty()) return -1;
+  if (dir.empty()) return std::unique_ptr<EnvFile>();
+  (void)env().make_dir(dir);  // made on first use; an existing one is fine
   std::string path = dir + "/COM" + std::to_string(cid + 1) + ".lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -2;
-  }
-  return fd;
+  auto file = env().open(path, EnvOpen::Read | EnvOpen::Write | EnvOpen::Create);
+  if (!file) return std::unique_ptr<EnvFile>();
+  if (Status s = (*file)->lock(true, false); !s) return Status(Error::Busy, path);
+  return std::move(*file);
 }
 
 }  // namespace
@@ -243,10 +234,14 @@ int OpenComm(LPCSTR name, UINT cbInQueue, UINT cbOutQueue) {
   std::string arg = text.find(':') == std::string::npos ? "" : text.substr(text.find(':') + 1);
   // Devices carry their own lock (flock on the device); a pty we make is published under the run
   // directory, so that name is locked; a bench device lives in this process only.
-  int lock = kind == "pty" && arg.empty() ? take_lock(cid) : -1;
-  if (lock == -2) {
-    WIN_LOG("comm", "OpenComm(\"%s\"): open in another process", name);
-    return IE_OPEN;
+  std::unique_ptr<EnvFile> lock;
+  if (kind == "pty" && arg.empty()) {
+    auto taken = take_lock(cid);
+    if (!taken) {
+      WIN_LOG("comm", "OpenComm(\"%s\"): open in another process", name);
+      return IE_OPEN;
+    }
+    lock = std::move(*taken);
   }
 
   std::string port_name = "COM" + std::to_string(cid + 1);
@@ -260,10 +255,7 @@ int OpenComm(LPCSTR name, UINT cbInQueue, UINT cbOutQueue) {
     backend = open_bench(port_name, arg);
   }
   auto give_up = [&](int code) {
-    if (lock >= 0) {
-      flock(lock, LOCK_UN);
-      ::close(lock);
-    }
+    lock.reset();
     return code;
   };
   if (!backend) {
@@ -296,7 +288,7 @@ int OpenComm(LPCSTR name, UINT cbInQueue, UINT cbOutQueue) {
   }
   p.backend = std::move(*backend);
   p.dcb = dcb;
-  p.lock_fd = lock;
+  p.lock = std::move(lock);
   p.open = true;
   if (!g_due_source) g_due_source = clock::add_due_source(next_due);
   log_traffic(cid, TrafficKind::Open, {}, text);

@@ -7,8 +7,7 @@
 // - wide pens: a round stamp of diameter w on every path pixel, ends included;
 // - each primitive touches a pixel at most once per pass (fill, then outline), so drawing it twice
 //   with R2_NOT restores the destination.
-// Known gaps: an Ellipse outline ignores dash styles (drawn solid); Arc, Pie, Chord, RoundRect,
-// FloodFill and LineDDA are not provided.
+// Known gaps: Arc, Pie, Chord, RoundRect, FloodFill and LineDDA are not provided.
 #include <algorithm>
 #include <cmath>
 
@@ -305,7 +304,7 @@ void paint_shape(DCObj& dc, Shape& shape, bool use_brush) {
     uint32_t bk = physical(&dc, bpp, dc.st.bk_color);
     for (const PixelSet::Pix& p : shape.outline.pixels) {
       int x = p.x + ox, y = p.y + oy;
-      if (!clip.contains(x, y)) continue;
+      if (p.kind == 2 || !clip.contains(x, y)) continue;
       uint32_t* cell = s->row(y) + x;
       *cell = rop2(rop, p.kind ? bk : pv, *cell, mask);
       touch(x, y);
@@ -540,6 +539,29 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
     for (const auto& p : shape.outline.pixels) centres.push_back({p.x, p.y});
     shape.outline = PixelSet();
     stamp_round(centres, w, clip_limit(*dc), shape.outline);
+  } else if (auto* pen = static_cast<PenObj*>(objects().get(dc->st.pen));
+             pen && !dash_pattern(int(pen->lp.lopnStyle)).empty()) {
+    // A styled outline: the dash runs round the ellipse from its rightmost point, clockwise on the
+    // screen, one step per pixel. Only the pixels in view are ordered (a clipped outline keeps
+    // its phase only approximately).
+    const std::vector<int>& pat = dash_pattern(int(pen->lp.lopnStyle));
+    auto angle = [&](const PixelSet::Pix& p) {
+      double a = std::atan2(double(2 * int64_t(p.y) - cy2) * double(A), double(2 * int64_t(p.x) - cx2) * double(B));
+      return a < 0 ? a + 2 * M_PI : a;
+    };
+    std::vector<PixelSet::Pix> ring = shape.outline.pixels;
+    std::stable_sort(ring.begin(), ring.end(),
+                     [&](const PixelSet::Pix& a, const PixelSet::Pix& b) { return angle(a) < angle(b); });
+    bool opaque = dc->st.bk_mode == OPAQUE;
+    shape.outline = PixelSet();
+    for (size_t i = 0; i < ring.size(); ++i) {
+      if (dash_on(pat, int64_t(i)))
+        shape.outline.add(ring[i].x, ring[i].y, 0);
+      else if (opaque)
+        shape.outline.add(ring[i].x, ring[i].y, 1);
+      else
+        shape.outline.add(ring[i].x, ring[i].y, 2);  // a transparent gap: kept out of the fill only
+    }
   }
   paint_shape(*dc, shape, true);
   return TRUE;

@@ -207,7 +207,7 @@ class BrushPainter {
 struct PixelSet {
   struct Pix {
     int x, y;
-    uint8_t kind;  // 0 = pen colour, 1 = gap (bk colour)
+    uint8_t kind;  // 0 = pen colour, 1 = gap (bk colour), 2 = gap left alone
   };
   std::vector<Pix> pixels;
   void add(int x, int y, uint8_t kind = 0) { pixels.push_back({x, y, kind}); }

@@ -24,6 +24,7 @@ struct PresenterState {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  int tex_w = 0, tex_h = 0;  // the framebuffer size the texture was made for
   bool full_redraw = true;
 };
 PresenterState& ps() {
@@ -95,6 +96,8 @@ Status set_presenter_mode(PresenterMode mode, int zoom) {
   if (s.renderer)
     s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                   fb.width(), fb.height());
+  s.tex_w = fb.width();
+  s.tex_h = fb.height();
   if (!s.texture) {
     std::string why = SDL_GetError();
     close_window();
@@ -110,6 +113,21 @@ bool present_and_pump() {
   PresenterState& s = ps();
   if (s.mode != PresenterMode::Window) return false;
   const Surface& fb = screen_surface();
+  if (fb.width() != s.tex_w || fb.height() != s.tex_h) {
+    // The screen was made again in another size (a test's display mode): follow it.
+    SDL_DestroyTexture(s.texture);
+    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  fb.width(), fb.height());
+    SDL_SetWindowSize(s.window, fb.width() * s.zoom, fb.height() * s.zoom);
+    s.tex_w = fb.width();
+    s.tex_h = fb.height();
+    s.full_redraw = true;
+    if (!s.texture) {
+      close_window();
+      s.mode = PresenterMode::Headless;
+      return false;
+    }
+  }
   RECT d = take_screen_dirty();
   if (s.full_redraw) d = {0, 0, fb.width(), fb.height()};
   if (d.right > d.left && d.bottom > d.top) {

@@ -111,6 +111,7 @@ bool next_timer_message(MSG& out, Hw filter, bool remove) {
 }
 
 bool retrieve(MSG* out, Hw filter, UINT min, UINT max, bool remove) {
+  check_session_end();
   Queue& s = q();
   MSG m{};
   bool found = false;

@@ -31,13 +31,14 @@ void dump(Hw h, int depth, std::string& out) {
 
 void window_freed(Hw h) {
   input_window_freed(h);
+  menu_window_freed(h);
+  if (Window* w = find(h); w && !w->is_child() && w->menu) {
+    DestroyMenu(w->menu);
+    w->menu = nullptr;
+  }
   paint_window_freed(h);
 }
 
-void forward_foreign_activation(HWND hwnd) {
-  // TODO: the local channel to the first instance of the program.
-  USER_LOG("SetActiveWindow: %04X is no window of this process", unsigned(hv(hwnd)));
-}
 
 }  // namespace win::user
 
@@ -69,6 +70,14 @@ bool foreign_class_info(HINSTANCE instance, const char* name, WNDCLASS* out) {
     out->lpszClassName = fc.name.c_str();
     return true;
   }
+  // A first instance in another process.
+  static std::string spelled;
+  WORD extra = 0;
+  if (user::read_published_class(name, out, &extra, &spelled)) {
+    out->hInstance = instance;
+    out->lpszClassName = spelled.c_str();
+    return true;
+  }
   return false;
 }
 
@@ -84,6 +93,9 @@ void reset_user() {
   user::foreign().clear();
   reset_testing();
   user::reset_queue();
+  user::reset_menus();
+  user::reset_clipboard();
+  user::reset_instance();
   user::reset_input();
   user::reset_paint();
   user::reset_positions();

@@ -31,6 +31,7 @@ void ensure_desktop() {
   UserState& s = state();
   if (s.desktop && s.windows.get(s.desktop)) return;
   install_dc_host();
+  install_session_signal();
   auto cls = std::make_unique<WindowClass>();
   cls->name = "#32769";
   cls->atom = 0x8001;

@@ -224,6 +224,17 @@ Region visible_region(Hw h, bool whole);
 HBRUSH sys_color_brush(int index);  // a cached solid brush of a system colour
 void hide_caret_for_paint(Hw h);
 void input_window_freed(Hw h);
+void menu_window_freed(Hw h);
+void reset_menus();
+void clipboard_owner_going(Hw h);
+void reset_clipboard();
+void install_session_signal();
+// The second-instance channel.
+void publish_program_classes(const WindowClass& changed);
+bool read_published_class(const char* name, WNDCLASS* out, WORD* cls_extra, std::string* spelled);
+bool poll_instance_requests();
+void reset_instance();
+void check_session_end();  // a pending SIGTERM ends the session now
 void show_caret_after_paint(Hw h);
 void invalidate_window_area(Hw h, bool erase);
 // Visible regions of every visible window, before a change; after it, each window gets what it

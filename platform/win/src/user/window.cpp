@@ -126,6 +126,7 @@ bool destroy_window(Hw h) {
     set_window_pos(h, nullptr, 0, 0, 0, 0,
                    SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE, true);
   window_going(h, true);
+  clipboard_owner_going(h);
   for (Hw d : doomed) {
     kill_window_timers(d);
     drop_posted_for(d);
