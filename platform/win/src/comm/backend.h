@@ -50,8 +50,8 @@ class Backend {
 Result<std::unique_ptr<Backend>> open_tty(const std::string& device);
 // "pty" (slave_path empty: make one, link it as link_path when given) or "pty:<slave path>".
 Result<std::unique_ptr<Backend>> open_pty(const std::string& slave_path, const std::string& link_path);
-// "bench:<spec>": the peer from the installed provider, or NotFound.
-Result<std::unique_ptr<Backend>> open_bench(const std::string& port, const std::string& spec);
+// "bench:<device>": the peer from the installed provider, or NotFound.
+Result<std::unique_ptr<Backend>> open_bench(const std::string& port, const std::string& device);
 
 // The peer provider (backend_bench.cpp).
 void clear_peer_provider();

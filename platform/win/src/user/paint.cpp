@@ -155,25 +155,29 @@ void visible_windows(Hw h, std::vector<Hw>& out) {
 }
 }  // namespace
 
-VisibleSnapshot snapshot_visible() {
+VisibleSnapshot snapshot_visible(const RECT& area) {
   ensure_desktop();
   VisibleSnapshot snap;
   std::vector<Hw> all;
   visible_windows(state().desktop, all);
-  for (Hw h : all) snap[h] = visible_region(h, true);
+  for (Hw h : all) {
+    Window* w = find(h);
+    RECT r = window_rect_screen(*w), i;
+    if (IntersectRect(&i, &r, &area)) snap[h] = visible_region(h, true);
+  }
   return snap;
 }
 
 void expose_gained(const VisibleSnapshot& before, Hw except) {
-  std::vector<Hw> all;
-  visible_windows(state().desktop, all);
-  for (Hw h : all) {
+  // Only windows that overlapped the changed window's old place can gain: the others can at most
+  // lose what it now covers.
+  for (const auto& [h, old_vis] : before) {
     if (except && (h == except || is_descendant(except, h))) continue;
-    Region now = visible_region(h, true);
-    auto it = before.find(h);
-    Region gained = it == before.end() ? now : now - it->second;
-    if (gained.empty()) continue;
     Window* w = find(h);
+    if (!w || !is_visible(*w)) continue;
+    Region now = visible_region(h, true);
+    Region gained = now - old_vis;
+    if (gained.empty()) continue;
     RECT cr = client_rect_screen(*w);
     Region in_client = gained & Region::rect(cr);
     if (!(gained - in_client).empty() && has_frame(*w)) w->nc_dirty = true;

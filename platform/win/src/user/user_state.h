@@ -240,7 +240,7 @@ void invalidate_window_area(Hw h, bool erase);
 // Visible regions of every visible window, before a change; after it, each window gets what it
 // gained invalidated (except the subtree of `except`, painted whole anyway).
 using VisibleSnapshot = std::map<Hw, Region>;
-VisibleSnapshot snapshot_visible();
+VisibleSnapshot snapshot_visible(const RECT& area);  // windows overlapping area (screen)
 void expose_gained(const VisibleSnapshot& before, Hw except);
 
 std::string hex(Hw h);

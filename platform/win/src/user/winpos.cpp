@@ -129,7 +129,7 @@ BOOL set_window_pos(Hw h, HWND after, int x, int y, int cx, int cy, UINT flags, 
   RECT old_rect = w->rect;
   bool was_visible = is_visible(*w);
   VisibleSnapshot before;
-  if (!(flags & SWP_NOREDRAW)) before = snapshot_visible();
+  if (!(flags & SWP_NOREDRAW)) before = snapshot_visible(window_rect_screen(*w));
   RECT nr = old_rect;
   if (!(flags & SWP_NOMOVE)) OffsetRect(&nr, wp.x - nr.left, wp.y - nr.top);
   if (!(flags & SWP_NOSIZE)) {
