@@ -154,6 +154,7 @@ TEST_F(InputTest, KeysGoToTheFocusWithKeyData) {
   EXPECT_EQ(chars, "aB");
   ASSERT_FALSE(downs.empty());
   EXPECT_EQ(downs[0] & 0xFFFF, 1);
+  EXPECT_EQ((downs[0] >> 16) & 0xFF, 0x1E);  // the scan code of A
   EXPECT_EQ(LONG(downs[0]) & 0xC0000000, 0);
 
   // Key state follows retrieval; auto-repeat sets bit 30; up sets bits 30 and 31.
