@@ -237,6 +237,45 @@ TEST_F(InputTest, CursorPositionClipAndShape) {
   EXPECT_EQ(ShowCursor(TRUE), 0);
 }
 
+TEST_F(InputTest, CaptionAndBorderDragsMoveAndSize) {
+  HWND a = top("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, RECT{100, 100, 400, 300});
+  pump();
+  std::vector<MSG> filtered;
+  static std::vector<MSG>* sink;
+  sink = &filtered;
+  HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, [](int code, WPARAM, LPARAM lp) -> LRESULT {
+    if (code == MSGF_MOVE || code == MSGF_SIZE) sink->push_back(*(MSG*)lp);
+    return 0;
+  }, instance(), GetCurrentTask());
+  win::drag_along({{200, 110}, {250, 150}});  // the caption
+  pump();
+  RECT r;
+  GetWindowRect(a, &r);
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.top, 140);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_FALSE(filtered.empty());
+  // The bottom-right corner: the size follows, down to the minimum tracking size.
+  win::drag_along({{r.right - 1, r.bottom - 1}, {r.left + 10, r.bottom - 100}});
+  pump();
+  RECT s;
+  GetWindowRect(a, &s);
+  EXPECT_EQ(s.left, 150);
+  EXPECT_EQ(s.right - s.left, GetSystemMetrics(SM_CXMINTRACK));
+  EXPECT_EQ(s.bottom - s.top, 200 - 99);
+  // Esc puts the window back.
+  win::inject_mouse_move(200, 150);
+  win::inject_mouse_button(win::MouseButton::Left, true);
+  win::inject_mouse_move(300, 300);
+  win::press_key(VK_ESCAPE);
+  win::inject_mouse_button(win::MouseButton::Left, false);
+  pump();
+  RECT t;
+  GetWindowRect(a, &t);
+  EXPECT_TRUE(EqualRect(&s, &t));
+  UnhookWindowsHookEx(hook);
+}
+
 TEST_F(InputTest, ScriptDrivesAModalLoop) {
   HWND a = top("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND ok = child(a, 1, RECT{10, 10, 60, 40});

@@ -9,7 +9,7 @@
 // with HTTRANSPARENT; key data; accelerators against the menu's item states.
 // Guesses: the cascaded CW_USEDEFAULT positions and sizes, icon positions of minimised windows, the
 // sizes of menu items and pop-ups, and the look of the frame, caption boxes and scroll bars.
-// Gaps (TODO): interactive move and size loops (SC_MOVE, SC_SIZE), menu bars on several rows,
+// Gaps (TODO): outlines while moving and sizing, menu bars on several rows,
 // owner-drawn menu items, TrackPopupMenu, cursor and icon pictures, caret blinking, a second task
 // in one process, a bridge to the host clipboard. Get/SetWindowLong and Get/SetClassLong carry
 // pointer-sized values (cast procedures with (LONG_PTR)).
