@@ -666,19 +666,15 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return key_down(h, s, wp);
     case WM_SETFOCUS:
       s->focus = true;
-
       CreateCaret(h, nullptr, 1, line_height(s));
       place_caret(h, s);
       ShowCaret(h);
-
       dlg::repaint(h);
       notify(h, EN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       s->focus = false;
-
       DestroyCaret();
-
       dlg::repaint(h);
       notify(h, EN_KILLFOCUS);
       return 0;
