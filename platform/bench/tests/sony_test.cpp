@@ -138,6 +138,10 @@ TEST_F(Sony, FaultsGiveTheFamilyResults) {
 TEST_F(Sony, PlayerStatesInTheStatusReply) {
   kestrin = true;
   bench::Player& p = start("MDP-1150");
+  p.set_busy_polls(-1);  // busy for ever
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(status().bytes[0], 0x90) << i;
+  p.set_busy_polls(0);
+  EXPECT_EQ(status().bytes[0], 0x80);
   p.set_tray_open(true);
   EXPECT_EQ(status().bytes[0], 0x8A);
   EXPECT_EQ(send('C', {10}, 5), 2055);  // open: Kestrin's 0x03

@@ -71,9 +71,9 @@ class CommTest : public ::testing::Test {
     win::clock::set_auto(false);
     win::comm::reset_comm();
     m_peer = std::make_shared<EchoPeer>();
-    win::comm::set_peer_provider([this](std::string_view port, std::string_view spec)
+    win::comm::set_peer_provider([this](std::string_view port, std::string_view device)
                                      -> std::shared_ptr<win::comm::Peer> {
-      if (port == "COM1" && spec == "echo") return m_peer;
+      if (port == "COM1" && device == "echo") return m_peer;
       return nullptr;
     });
   }
