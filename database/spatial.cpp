@@ -330,7 +330,9 @@ int TBoxQuery::ScanExact(WORD cellKey, BOOL skipSides) {
     if (skipSides && (VsIsMember(POLYGON_SIDE_A, Task(), Db()) == 0 ||
                       VsIsMember(POLYGON_SIDE_B, Task(), Db()) == 0))
       continue;
-    if (CellBoxesOverlap(v.box) && owner) owner->Found();
+    float box[4];
+    std::memcpy(box, v.box, sizeof box);  // the key value is packed
+    if (CellBoxesOverlap(box) && owner) owner->Found();
   }
   return r == VS_NOTFOUND ? 0 : r;
 }
@@ -349,7 +351,9 @@ int TBoxQuery::ScanLevels(WORD cellKey, BOOL skipSides) {
       if (skipSides && (VsIsMember(POLYGON_SIDE_A, Task(), Db()) == 0 ||
                         VsIsMember(POLYGON_SIDE_B, Task(), Db()) == 0))
         continue;
-      if (CellBoxesOverlap(v.box) && owner) owner->Found();
+      float box[4];
+      std::memcpy(box, v.box, sizeof box);
+      if (CellBoxesOverlap(box) && owner) owner->Found();
     }
   }
   flags &= ~SubtreePending;

@@ -108,7 +108,8 @@ TEST_F(Services, SavedListsAcrossChunks) {
     std::vector<TSavedEntry> few(n - 1);
     EXPECT_EQ(ReadSavedList(header, WORD(n - 1), few.data(), nullptr), -1000) << n;
     if (n > 14) {
-      EXPECT_EQ(few[13].first, 113u);
+      DWORD first = few[13].first;
+      EXPECT_EQ(first, 113u);
     }
     // Rewritten shorter: the old chunks are gone.
     ASSERT_EQ(BeginTransaction(UserDb, TR_SAVE_LAYER_SELECTION), 0);
@@ -118,7 +119,8 @@ TEST_F(Services, SavedListsAcrossChunks) {
     ASSERT_EQ(EndTransaction(UserDb, FALSE), 0);
     EXPECT_EQ(Members(header, SAVED_LIST_CHUNKS).size(), 1u);
     EXPECT_EQ(ReadSavedList(header, 3, back.data(), &count), 0);
-    EXPECT_EQ(back[0].first, 101u);
+    DWORD first = back[0].first;
+    EXPECT_EQ(first, 101u);
     EXPECT_EQ(count, 3);
   }
   uint32_t chunks = 0;

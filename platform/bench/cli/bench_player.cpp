@@ -23,11 +23,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <model> [<disc folder>]\n", argv[0]);
     return 2;
   }
-  std::string spec = argv[1];
-  if (argc == 3) spec += std::string(",") + argv[2];
-  auto player = bench::Bench::build(spec);
+  std::string device = argv[1];
+  if (argc == 3) device += std::string(",") + argv[2];
+  auto player = bench::Bench::build(device);
   if (!player) {
-    std::fprintf(stderr, "%s: unknown model or unreadable disc: %s\n", argv[0], spec.c_str());
+    std::fprintf(stderr, "%s: unknown model or unreadable disc: %s\n", argv[0], device.c_str());
     return 1;
   }
   win::clock::set_mode(win::ClockMode::Real);

@@ -71,8 +71,8 @@ Bench::Bench() { install(); }
 
 void Bench::install() {
   g_current = this;
-  win::comm::set_peer_provider([this](std::string_view port, std::string_view spec) {
-    return std::static_pointer_cast<win::comm::Peer>(provide(std::string(port), std::string(spec)));
+  win::comm::set_peer_provider([this](std::string_view port, std::string_view device) {
+    return std::static_pointer_cast<win::comm::Peer>(provide(std::string(port), std::string(device)));
   });
 }
 
@@ -94,24 +94,24 @@ Player* Bench::player(const std::string& port) {
   return it == m_players.end() ? nullptr : it->second.get();
 }
 
-std::unique_ptr<Player> Bench::build(const std::string& spec) {
-  size_t comma = spec.find(',');
+std::unique_ptr<Player> Bench::build(const std::string& device) {
+  size_t comma = device.find(',');
   PlayerConfig config;
-  config.model = spec.substr(0, comma);
+  config.model = device.substr(0, comma);
   auto player = Player::create(config);
   if (!player) {
     WIN_LOG("bench", "unknown model \"%s\"", config.model.c_str());
     return nullptr;
   }
-  if (comma != std::string::npos && comma + 1 < spec.size()) {
+  if (comma != std::string::npos && comma + 1 < device.size()) {
     // A relative folder is taken from the machine file's directory, as drive roots are.
-    std::string folder = spec.substr(comma + 1);
+    std::string folder = device.substr(comma + 1);
     const std::string& machine_path = win::machine().path;
     if (folder[0] != '/' && !machine_path.empty() && machine_path.find('/') != std::string::npos)
       folder = machine_path.substr(0, machine_path.rfind('/') + 1) + folder;
     auto disc = Disc::load(folder);
     if (!disc) {
-      WIN_LOG("bench", "disc %s: %s", spec.c_str() + comma + 1, disc.status().to_string().c_str());
+      WIN_LOG("bench", "disc %s: %s", device.c_str() + comma + 1, disc.status().to_string().c_str());
       return nullptr;
     }
     player->load_disc(std::move(*disc));
@@ -119,9 +119,9 @@ std::unique_ptr<Player> Bench::build(const std::string& spec) {
   return player;
 }
 
-std::shared_ptr<Player> Bench::provide(const std::string& port, const std::string& spec) {
+std::shared_ptr<Player> Bench::provide(const std::string& port, const std::string& device) {
   if (auto it = m_players.find(port); it != m_players.end()) return it->second;
-  auto player = build(spec);
+  auto player = build(device);
   if (!player) return nullptr;
   auto& slot = m_players[port];
   slot = std::shared_ptr<Player>(std::move(player));

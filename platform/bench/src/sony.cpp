@@ -15,6 +15,7 @@ namespace bench {
 namespace {
 
 constexpr uint8_t kAck = 0x0A;
+constexpr uint8_t kCompletion = 0x01;
 constexpr uint8_t kNak = 0x0B;
 constexpr uint8_t kBadTarget = 0x05;
 constexpr uint8_t kOpen = 0x03;
@@ -160,7 +161,7 @@ class SonyProtocol : public Protocol {
           p.send({kBadTarget});
           return;
         }
-        p.send_at({kAck}, *end);
+        p.send_at({done(p)}, *end);
         return;
       }
       case 'D': p.set_stop_frame(target(n[0], p)); break;
@@ -179,8 +180,11 @@ class SonyProtocol : public Protocol {
         break;
       default: break;
     }
-    p.send({ok ? kAck : cannot_play(p)});
+    p.send({ok ? done(p) : cannot_play(p)});
   }
+
+  // The answer to the last byte of a command that went through.
+  static uint8_t done(Player& p) { return p.config().sony_completion ? kCompletion : kAck; }
 
   void status(Player& p) {
     uint8_t s0 = 0x80, s2 = p.time_code_disc() ? 0x20 : 0, s4 = 0;

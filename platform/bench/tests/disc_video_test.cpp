@@ -223,3 +223,45 @@ TEST(BenchPty, EveryFamilyAnswersThroughATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random bytes never break a player: every parser stays bounded, and after a reset it answers.
+TEST(BenchRobustness, RandomBytesInEveryModel) {
+  win::reset_machine();
+  win::machine_mut().clock_mode = win::ClockMode::Virtual;
+  win::clock::reset_clock();
+  const char* models[] = {"MDP-1150", "LDP-1200", "LDP-1450", "LVR", "LD-V8000", "LD-V6000A",
+                          "TQ-3031F", "TQ-2026F", "Dummy"};
+  uint32_t seed = 12345;
+  for (const char* model : models) {
+    SCOPED_TRACE(model);
+    bench::PlayerConfig config;
+    config.model = model;
+    auto p = bench::Player::create(config);
+    ASSERT_TRUE(p);
+    std::vector<uint8_t> junk(20000);
+    for (uint8_t& b : junk) {
+      seed = seed * 1103515245u + 12345u;
+      b = uint8_t(seed >> 16);
+    }
+    p->receive(junk.data(), junk.size(), win::clock::now_ms());
+    win::clock::advance(100000);
+    std::vector<uint8_t> out;
+    p->take_arrived(win::clock::now_ms(), out);
+    EXPECT_FALSE(p->state().empty());
+    p->reset();
+    p->receive(reinterpret_cast<const uint8_t*>("g"), 1, win::clock::now_ms());
+    win::clock::advance(100);
+    out.clear();
+    p->take_arrived(win::clock::now_ms(), out);
+    if (std::string(model).compare(0, 2, "LD") != 0 && std::string(model).compare(0, 2, "TQ") != 0 &&
+        std::string(model) != "Dummy") {
+      EXPECT_EQ(out.size(), 5u);  // a Sony status after the reset
+    }
+  }
+  win::reset_machine();
+  win::clock::reset_clock();
+}
+
+}  // namespace

@@ -96,9 +96,12 @@ TEST_F(Sony, KestrinReadinessSearchAndAddress) {
 TEST_F(Sony, SearchCompletionDependsOnTheTimeOut) {
   bench::PlayerConfig slow;
   slow.seek_base_ms = 4000;  // answered after 4 s
-  start("LDP-1200", bench::Disc("", 54000, false), slow);
+  bench::Player& p = start("LDP-1200", bench::Disc("", 54000, false), slow);
   EXPECT_EQ(send('C', {12000}, 1), 2051);
   EXPECT_EQ(send('C', {13000}, 5), 2048);
+  p.config().sony_completion = true;
+  Reply r = exchange(m_port, cmd('C', {14000}), 5, 7);
+  EXPECT_EQ(r.bytes, (std::vector<uint8_t>{0x0A, 0x0A, 0x0A, 0x0A, 0x0A, 0x0A, 0x01}));
 }
 
 TEST_F(Sony, FaultsGiveTheFamilyResults) {
@@ -135,6 +138,10 @@ TEST_F(Sony, FaultsGiveTheFamilyResults) {
 TEST_F(Sony, PlayerStatesInTheStatusReply) {
   kestrin = true;
   bench::Player& p = start("MDP-1150");
+  p.set_busy_polls(-1);  // busy for ever
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(status().bytes[0], 0x90) << i;
+  p.set_busy_polls(0);
+  EXPECT_EQ(status().bytes[0], 0x80);
   p.set_tray_open(true);
   EXPECT_EQ(status().bytes[0], 0x8A);
   EXPECT_EQ(send('C', {10}, 5), 2055);  // open: Kestrin's 0x03

@@ -71,9 +71,9 @@ class CommTest : public ::testing::Test {
     win::clock::set_auto(false);
     win::comm::reset_comm();
     m_peer = std::make_shared<EchoPeer>();
-    win::comm::set_peer_provider([this](std::string_view port, std::string_view spec)
+    win::comm::set_peer_provider([this](std::string_view port, std::string_view device)
                                      -> std::shared_ptr<win::comm::Peer> {
-      if (port == "COM1" && spec == "echo") return m_peer;
+      if (port == "COM1" && device == "echo") return m_peer;
       return nullptr;
     });
   }
@@ -339,6 +339,8 @@ TEST_F(CommTest, TtyBackendAppliesTermios) {
 
   win::machine_mut().ports["COM2"] = std::string("tty:") + m_dir.string() + "/nodev";
   EXPECT_EQ(OpenComm("COM2", 0, 0), IE_HARDWARE);
+  win::machine_mut().ports["COM2"] = std::string("tty:") + name;  // the same device, held by COM3
+  EXPECT_EQ(OpenComm("COM2", 0, 0), IE_OPEN);
 
   ::close(master);  // the line goes away under the open port
   EXPECT_LE(ReadComm(cid, in, 8), 0);

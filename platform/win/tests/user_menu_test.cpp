@@ -7,6 +7,7 @@
 #include "winplat/presenter.h"
 #include "winplat/resources.h"
 #include "winplat/screen.h"
+#include "winplat/system.h"
 #include "winplat/testing.h"
 
 namespace fs = std::filesystem;
@@ -269,6 +270,62 @@ TEST_F(MenuTest, MouseMenuLoopSelectsAndCommands) {
   EXPECT_EQ(selects.back(), 0);  // the loop's end
   EXPECT_EQ(GetCapture(), nullptr);
   DeleteObject(round);
+}
+
+TEST_F(MenuTest, KeyboardMenuLoop) {
+  m_main = main_window();
+  run();
+  struct Case {
+    const char* what;
+    std::function<void()> keys;  // typed once the loop is idle
+    UINT command;                // 0: the loop ends without one
+  };
+  auto alt_letter = [](uint16_t vk, uint8_t ch) {
+    win::inject_key(VK_MENU, true);
+    win::inject_key(vk, true, ch);
+    win::inject_key(vk, false);
+    win::inject_key(VK_MENU, false);
+  };
+  std::vector<Case> cases = {
+      {"arrows to an enabled item", [] {
+         win::press_key(VK_DOWN);
+         win::press_key(VK_DOWN);
+         win::press_key(VK_RETURN);
+       }, 1023},
+      {"Enter on a greyed item, then Esc twice", [] {
+         win::press_key(VK_RETURN);
+         win::press_key(VK_ESCAPE);
+         win::press_key(VK_ESCAPE);
+       }, 0},
+      {"a mnemonic inside the pop-up", [] { win::type_text("p"); }, 1023},
+  };
+  for (const Case& k : cases) {
+    trace().clear();
+    bool typed = false;
+    win::Script script;
+    script.when([](const win::IdleInfo& i) { return i.kind == win::LoopKind::Menu; },
+                [&] {
+                  typed = true;
+                  k.keys();
+                });
+    alt_letter('N', 'n');
+    run();
+    run();
+    EXPECT_TRUE(typed) << k.what;
+    UINT got = 0;
+    for (const Seen& s : trace())
+      if (s.msg == WM_COMMAND) got = s.wp;
+    EXPECT_EQ(got, k.command) << k.what;
+    EXPECT_EQ(win::find_window(win::FindSpec{"#32768", std::nullopt, false, std::nullopt,
+                                             nullptr, false}),
+              nullptr)
+        << k.what;
+  }
+  // Alt and a letter no item has: a beep, no loop.
+  win::clear_beeps();
+  alt_letter('Q', 'q');
+  run();
+  EXPECT_EQ(win::beeps().size(), 1u);
 }
 
 TEST_F(MenuTest, SystemMenuCopyAndGreyedClose) {

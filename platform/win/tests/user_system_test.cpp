@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "user_fixture.h"
@@ -180,6 +183,39 @@ TEST_F(SystemTest, ClipboardOwnsWhatItHolds) {
   EXPECT_EQ(GetClipboardOwner(), b);
   CloseClipboard();
   EXPECT_FALSE(CloseClipboard());
+}
+
+}  // namespace
+
+namespace {
+
+// The real process entry, twice: the second instance reaches the first through the machine's run
+// directory (under TMPDIR for the default machine).
+TEST(SecondInstance, ActivatesTheFirstAcrossProcesses) {
+  const char* bin = std::getenv("VOK_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  char tmpl[] = "/tmp/vok-userinst-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string root = tmpl;
+  std::string cmd = "VOK_MACHINE= TMPDIR=" + root + " " + bin + "/USERINST.EXE";
+  FILE* first = popen(cmd.c_str(), "r");
+  ASSERT_NE(first, nullptr);
+  char line[128] = "";
+  ASSERT_NE(fgets(line, sizeof line, first), nullptr);
+  EXPECT_STREQ(line, "ready\n");
+  FILE* second = popen(cmd.c_str(), "r");
+  ASSERT_NE(second, nullptr);
+  std::string out;
+  while (fgets(line, sizeof line, second)) out += line;
+  EXPECT_EQ(pclose(second), 0);
+  EXPECT_EQ(out.rfind("asked ", 0), 0u) << out;
+  std::string rest;
+  while (fgets(line, sizeof line, first)) rest += line;
+  int status = pclose(first);
+  EXPECT_EQ(rest, "activated\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string rm = "rm -rf " + root;
+  EXPECT_EQ(std::system(rm.c_str()), 0);
 }
 
 }  // namespace

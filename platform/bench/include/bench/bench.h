@@ -32,10 +32,10 @@ class Bench {
   Player* player(const std::string& port);
   // A player from "<model>[,<disc folder>]" (a relative folder from the machine file's directory):
   // nullptr for an unknown model or a disc that does not load.
-  static std::unique_ptr<Player> build(const std::string& spec);
+  static std::unique_ptr<Player> build(const std::string& device);
 
  private:
-  std::shared_ptr<Player> provide(const std::string& port, const std::string& spec);
+  std::shared_ptr<Player> provide(const std::string& port, const std::string& device);
   std::map<std::string, std::shared_ptr<Player>, win::NoCaseLess> m_players;
 };
 

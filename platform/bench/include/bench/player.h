@@ -88,6 +88,8 @@ struct PlayerConfig {
   // show the time-code flag too (the player the start-up never gets past on such a disc).
   int spinning_f1_replies = 0;
   bool f1_shows_time_code = false;
+  // Sony: the last byte of a command is answered 0x01 (completion) instead of 0x0A.
+  bool sony_completion = false;
 };
 
 enum class Motion { Parked, SpinningUp, Still, Play, Reverse, Speed, Scan, Seeking };

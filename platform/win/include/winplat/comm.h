@@ -58,7 +58,7 @@ class Peer {
 // Gives the peer for a bench port: port name ("COM1") and the text after "bench:". Returns nullptr
 // when there is no such device (OpenComm then answers IE_HARDWARE). The same peer may be handed out
 // again at each open; the provider keeps it alive as long as it is installed.
-using PeerProvider = std::function<std::shared_ptr<Peer>(std::string_view port, std::string_view spec)>;
+using PeerProvider = std::function<std::shared_ptr<Peer>(std::string_view port, std::string_view device)>;
 // Installs the provider (an empty function removes it). Ports already open keep their peer. When a
 // bench port opens with no provider installed, the comm layer loads the bench library that lies
 // beside it (libvokbench.so), whose default bench builds players from the port texts.

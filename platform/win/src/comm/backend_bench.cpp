@@ -78,7 +78,7 @@ void set_peer_provider(PeerProvider provider) {
 
 void clear_peer_provider() { set_peer_provider({}); }
 
-Result<std::unique_ptr<Backend>> open_bench(const std::string& port, const std::string& spec) {
+Result<std::unique_ptr<Backend>> open_bench(const std::string& port, const std::string& device) {
   PeerProvider provider;
   {
     std::lock_guard<std::mutex> g(g_provider_mutex);
@@ -90,7 +90,7 @@ Result<std::unique_ptr<Backend>> open_bench(const std::string& port, const std::
     provider = g_provider;
   }
   if (!provider) return Status(Error::NotFound, "no bench");
-  std::shared_ptr<Peer> peer = provider(port, spec);
+  std::shared_ptr<Peer> peer = provider(port, device);
   if (!peer) return Status(Error::NotFound, "no bench device for " + port);
   if (!peer->connected()) return Status(Error::IoError, port + ": device gone");
   return std::unique_ptr<Backend>(new BenchBackend(std::move(peer)));

@@ -19,7 +19,12 @@ std::map<COLORREF, HBRUSH>& brush_cache() {
 }
 }  // namespace
 
-void reset_controls() { brush_cache().clear(); }
+void reset_scroll_bars();
+
+void reset_controls() {
+  brush_cache().clear();
+  reset_scroll_bars();
+}
 
 HBRUSH solid_brush(COLORREF c) {
   auto& cache = brush_cache();

@@ -69,6 +69,7 @@ ATOM register_class(const WNDCLASS* wc, ClassKind kind, ATOM fixed_atom) {
   state().classes.push_back(std::move(c));
   if (!raw->menu_text.empty()) raw->menu_name = raw->menu_text.c_str();
   USER_LOG("RegisterClass \"%s\" %04X", name.c_str(), unsigned(raw->atom));
+  publish_program_classes(*raw);
   return raw->atom;
 }
 
@@ -198,6 +199,7 @@ WORD SetClassWord(HWND hwnd, int index, WORD value) {
       // A stored word only: the extra bytes keep their size.
       prev = c->cb_cls_extra;
       c->cb_cls_extra = value;
+      publish_program_classes(*c);
       return prev;
     case GCW_STYLE:
       prev = WORD(c->style);

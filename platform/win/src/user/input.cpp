@@ -442,7 +442,8 @@ LRESULT default_set_cursor(Hw h, WPARAM wp, LPARAM lp) {
 
 bool pump_presenter() {
   set_input_sink(&g_sink);
-  return present_and_pump();
+  bool acted = present_and_pump();
+  return poll_instance_requests() || acted;
 }
 
 void hide_caret_for_paint(Hw h) {

@@ -39,10 +39,6 @@ void window_freed(Hw h) {
   paint_window_freed(h);
 }
 
-void forward_foreign_activation(HWND hwnd) {
-  // TODO: the local channel to the first instance of the program.
-  USER_LOG("SetActiveWindow: %04X is no window of this process", unsigned(hv(hwnd)));
-}
 
 }  // namespace win::user
 
@@ -74,6 +70,14 @@ bool foreign_class_info(HINSTANCE instance, const char* name, WNDCLASS* out) {
     out->lpszClassName = fc.name.c_str();
     return true;
   }
+  // A first instance in another process.
+  static std::string spelled;
+  WORD extra = 0;
+  if (user::read_published_class(name, out, &extra, &spelled)) {
+    out->hInstance = instance;
+    out->lpszClassName = spelled.c_str();
+    return true;
+  }
   return false;
 }
 
@@ -91,6 +95,7 @@ void reset_user() {
   user::reset_queue();
   user::reset_menus();
   user::reset_clipboard();
+  user::reset_instance();
   user::reset_input();
   user::reset_paint();
   user::reset_positions();

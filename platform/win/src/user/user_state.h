@@ -229,14 +229,25 @@ void reset_menus();
 void clipboard_owner_going(Hw h);
 void reset_clipboard();
 void install_session_signal();
+// The second-instance channel.
+void publish_program_classes(const WindowClass& changed);
+bool read_published_class(const char* name, WNDCLASS* out, WORD* cls_extra, std::string* spelled);
+bool poll_instance_requests();
+void reset_instance();
+// Save-under of CS_SAVEBITS windows.
+void saveunder_shown(Hw h);
+Region saveunder_hidden(Hw h, const RECT& old_rect);  // the screen area put back, or empty
+void saveunder_touch(const RECT& screen_rc, Hw by);   // something at rc changed (not by `by`)
+void saveunder_forget(Hw h);
+void reset_saveunder();
 void check_session_end();  // a pending SIGTERM ends the session now
 void show_caret_after_paint(Hw h);
 void invalidate_window_area(Hw h, bool erase);
 // Visible regions of every visible window, before a change; after it, each window gets what it
 // gained invalidated (except the subtree of `except`, painted whole anyway).
 using VisibleSnapshot = std::map<Hw, Region>;
-VisibleSnapshot snapshot_visible();
-void expose_gained(const VisibleSnapshot& before, Hw except);
+VisibleSnapshot snapshot_visible(const RECT& area);  // windows overlapping area (screen)
+void expose_gained(const VisibleSnapshot& before, Hw except, const Region& restored = Region());
 
 std::string hex(Hw h);
 

@@ -1,0 +1,1 @@
+// A resource-only library: the button faces of faces.rc.
