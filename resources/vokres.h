@@ -46,3 +46,6 @@
 #define IDS_NAVIGFILEMISSING 130
 #define IDS_RECKIND_BASE 528
 #define IDS_LINKTOOLONG 540
+
+// Dialogs.
+#define IDD_OPENDB 131
