@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "ctl_fixture.h"
+#include "winplat/testing.h"
 
 namespace ctltest {
 namespace {
@@ -40,6 +41,12 @@ TEST_F(ButtonTest, StandardCaptionAndDialogCodes) {
   EXPECT_EQ(SendMessage(other, WM_GETDLGCODE, 0, 0), 0x2020);
   SendMessage(other, BM_SETSTYLE, BS_DEFPUSHBUTTON, 0);
   EXPECT_EQ(SendMessage(other, WM_GETDLGCODE, 0, 0), 0x2010);
+
+  // A new caption is laid out by a message to itself, which keeps the text.
+  SetWindowText(ok, "Fine");
+  win::run_pending();
+  GetWindowText(ok, text, sizeof text);
+  EXPECT_STREQ(text, "Fine");
 }
 
 TEST_F(ButtonTest, CaptionOnlyBesideOrBelowTheFace) {
