@@ -17,25 +17,6 @@ void Fill(HDC dc, int brush, int x, int y, int cx, int cy) {
   SelectObject(dc, was);
 }
 
-// The window before ctl in its dialog group, going round; skips hidden and disabled windows.
-// TODO: GetNextDlgGroupItem once the dialog manager provides it.
-HWND PrevGroupItem(HWND ctl) {
-  HWND first = ctl;
-  while (!(GetWindowLong(first, GWL_STYLE) & WS_GROUP)) {
-    HWND prev = GetWindow(first, GW_HWNDPREV);
-    if (!prev) break;
-    first = prev;
-  }
-  HWND before = 0;  // the last usable window before ctl
-  HWND last = 0;    // the last usable window of the group
-  for (HWND w = first; w; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (w != first && (GetWindowLong(w, GWL_STYLE) & WS_GROUP)) break;
-    if (w == ctl) before = last;
-    if (IsWindowVisible(w) && IsWindowEnabled(w)) last = w;
-  }
-  return before ? before : last;
-}
-
 }  // namespace
 
 // ---- common -------------------------------------------------------------------------------------
@@ -533,7 +514,7 @@ void TRadioButton::Click() {
       char name[20] = "";
       GetClassName(w, name, sizeof name);
       if (lstrcmpi(name, QL_RADIOBUTTON) == 0) SendMessage(w, BM_SETCHECK, w == HWindow ? 1 : 0, 0);
-      w = PrevGroupItem(w);
+      w = GetNextDlgGroupItem(HParent, w, TRUE);
     } while (w && w != HWindow);
   } else {
     SetState(QB_KEYDOWN | QB_CAPTURED | QB_OUTSIDE, FALSE);

@@ -119,10 +119,6 @@ class BenchDriverTest : public ::testing::Test {
 TEST_F(BenchDriverTest, EveryDriverThroughEveryOperation) {
   for (const DriverCase& d : kDrivers) {
     for (bool time_code : {false, true}) {
-      // FIXME: the bench's LD-V6000A sets bit 0 of byte 2 of every 0xF1 reply on a time-code disc,
-      // which the start-up takes for "still spinning"; until it answers as the family does, that
-      // disc is left out.
-      if (time_code && d.family == PioneerBytes) continue;
       SCOPED_TRACE(std::string(d.file) + (time_code ? " time-code disc" : " frame disc"));
       use(d, time_code);
       ASSERT_EQ(init(), TPlayer::prOk);

@@ -154,6 +154,49 @@ TEST_F(PaintTest, HidingAndMovingExposeWhatWasBeneath) {
   EXPECT_TRUE(GetUpdateRect(front, &u, FALSE));
 }
 
+TEST_F(PaintTest, SaveUnderPutsBackWhatAPopupCovered) {
+  WNDCLASS wc{};
+  wc.style = CS_SAVEBITS;
+  wc.lpfnWndProc = trace_proc;
+  wc.hInstance = instance();
+  wc.hbrBackground = (HBRUSH)(COLOR_BTNSHADOW + 1);
+  wc.lpszClassName = "Drop";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND back = white("B", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 300});
+  painted();
+  HDC dc = GetDC(back);
+  RECT mark{40, 40, 60, 60};
+  FillRect(dc, &mark, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(back, dc);
+  auto drop = [&] {
+    return CreateWindowEx(WS_EX_TOPMOST, "Drop", "", WS_POPUP, 30, 30, 100, 100, nullptr, nullptr,
+                          instance(), nullptr);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+    bool repainted;  // the window beneath needs painting afterwards
+  };
+  std::vector<Case> cases = {
+      {"nothing beneath changed", [] {}, false},
+      {"beneath invalidated", [&] { InvalidateRect(back, nullptr, FALSE); }, true},
+  };
+  for (const Case& k : cases) {
+    HWND d = drop();
+    ShowWindow(d, SW_SHOWNA);
+    painted();
+    EXPECT_EQ(pixel(50, 50), RGB(128, 128, 128)) << k.what;
+    k.meanwhile();
+    DestroyWindow(d);
+    RECT u;
+    EXPECT_EQ(GetUpdateRect(back, &u, FALSE) != FALSE, k.repainted) << k.what;
+    if (!k.repainted) {
+      EXPECT_EQ(pixel(50, 50), RGB(0, 0, 0)) << k.what;  // the bits came back
+    }
+    painted();
+  }
+}
+
 TEST_F(PaintTest, SiblingsOverlapUnlessTheyClip) {
   HWND p = white("P", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200});
   HWND above = white("", WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, p, 1);

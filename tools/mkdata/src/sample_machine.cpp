@@ -38,6 +38,8 @@ std::string machine_file(const std::string& drives, const std::string& model) {
          "[Ports]\n"
          "COM1=bench:" + model + "," + kDiscFolder + "\n"
          "Default=9600,n,8,1\n"
+         "[Bench]\n"
+         "Input0=COM1\n"
          "[Display]\n"
          "Width=800\n"
          "Height=600\n"

@@ -339,7 +339,9 @@ TEST_F(SampleMachine, MachineFilesLoadOnThePlatform) {
     const win::MachineConfig& m = win::machine();
     EXPECT_EQ(m.ports.at("COM1"), std::string("bench:") + model + ",bench/discs/Vok00SMP");
     EXPECT_EQ(m.windows_dir, "C:\\WINDOWS");
-    EXPECT_TRUE(m.extra.empty());
+    // The only keys the platform leaves to a component: the board's input wiring.
+    EXPECT_EQ(m.extra.size(), 1u);
+    EXPECT_EQ(m.extra.at("Bench.Input0"), "COM1");
     win::dos::reset_files();
     auto r = win::dos::resolve("C:\\vok\\navig\\cdnsmp.cel");
     ASSERT_TRUE(r.ok());

@@ -163,7 +163,7 @@ WINAPI_DECL int WriteComm(int idComDev, const void* lpvBuf, int cbWrite);
 // 0; IE_BADID when the port is not open; IE_DEFAULT for another queue number.
 WINAPI_DECL int FlushComm(int idComDev, int fnQueue);
 // The latched CE_ bits, then clears them; CE_MODE for a port that is not open. Fills the COMSTAT
-// when given.
+// when given: the queue counts, and on a serial device the CTS and DSR holds the DCB waits for.
 WINAPI_DECL int GetCommError(int idComDev, COMSTAT* lpStat);
 
 // Minor functions: accepted with little effect (DTR and RTS on a serial device). 0, or IE_BADID (for

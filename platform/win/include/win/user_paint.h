@@ -3,7 +3,8 @@
 // Each window keeps an exact update region (client coordinates), an erase flag and a flag for its
 // frame. WM_PAINT is synthesised (never queued) for a visible window whose region or frame needs
 // painting, parents before children and siblings top first, when nothing else is retrievable.
-// Windows of a class with CS_SAVEBITS get no save-under yet: what they uncover is invalidated.
+// Top-level windows of a CS_SAVEBITS class keep the bits they cover and put them back when hidden,
+// unless something beneath changed meanwhile (then what they uncover is invalidated).
 #pragma once
 
 #include "win/user_defs.h"

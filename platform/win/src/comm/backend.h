@@ -33,6 +33,11 @@ class Backend {
   virtual uint16_t take_errors() = 0;
   // Waits at most ms for something to read (real clock only; the virtual clock never waits).
   virtual void wait_readable(uint32_t ms) = 0;
+  // COMSTAT hold bits (CSTF_CTSHOLD, CSTF_DSRHOLD) from the modem lines the DCB waits for.
+  virtual uint8_t hold_status(const DCB& dcb) {
+    (void)dcb;
+    return 0;
+  }
   // DTR/RTS/break changes (EscapeCommFunction); no effect where there is no modem line.
   virtual void escape(int function) { (void)function; }
   virtual void set_break(bool on) { (void)on; }

@@ -174,6 +174,14 @@ class FdBackend : public Backend {
   void set_break(bool on) override {
     if (m_is_tty) ioctl(m_fd, on ? TIOCSBRK : TIOCCBRK);
   }
+  uint8_t hold_status(const DCB& dcb) override {
+    int lines = 0;
+    if (!m_is_tty || ioctl(m_fd, TIOCMGET, &lines) != 0) return 0;
+    uint8_t s = 0;
+    if (dcb.fOutxCtsFlow && !(lines & TIOCM_CTS)) s |= CSTF_CTSHOLD;
+    if (dcb.fOutxDsrFlow && !(lines & TIOCM_DSR)) s |= CSTF_DSRHOLD;
+    return s;
+  }
   std::string slave_path() const override { return m_extra_fd >= 0 ? m_slave : std::string(); }
 
  private:

@@ -416,7 +416,7 @@ int GetCommError(int cid, COMSTAT* stat) {
   int bits = p->errors;
   p->errors = 0;
   if (stat) {
-    stat->status = 0;
+    stat->status = p->backend->hold_status(p->dcb);
     stat->cbInQue = UINT(p->rx.size());
     stat->cbOutQue = UINT(p->tx.size());
   }

@@ -119,7 +119,7 @@ int fill_dir_list(HWND list, const std::string& pattern, UINT attrs, bool combo)
   }
   if (attrs & DDL_DRIVES) {
     for (int d = 0; d < 26; ++d)
-      if (GetDriveType(d)) drives.push_back(std::string("[-") + char('a' + d) + "-]");
+      if (GetDriveType(d) >= DRIVE_REMOVABLE) drives.push_back(std::string("[-") + char('a' + d) + "-]");
   }
   sort_group(files, lm.sorted);
   sort_group(dirs, lm.sorted);

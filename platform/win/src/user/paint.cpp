@@ -1,6 +1,5 @@
 // Painting: visible regions for GDI's window DCs, update regions, WM_PAINT in paint order,
 // BeginPaint/EndPaint, exposure, scrolling and the default backgrounds.
-// TODO: save-under for CS_SAVEBITS windows (what they uncover is invalidated instead).
 #include <algorithm>
 #include <map>
 
@@ -86,6 +85,7 @@ class DcHost : public WindowDcHost {
     Window* w = find(hwnd);
     return w && (w->cls->style & CS_OWNDC);
   }
+  void screen_written(const RECT& rc) override { saveunder_touch(rc, 0); }
   bool dc_geometry(HWND hwnd, bool whole, POINT& origin, Region& visible) override {
     Window* w = find(hwnd);
     if (!w) return false;
@@ -168,7 +168,7 @@ VisibleSnapshot snapshot_visible(const RECT& area) {
   return snap;
 }
 
-void expose_gained(const VisibleSnapshot& before, Hw except) {
+void expose_gained(const VisibleSnapshot& before, Hw except, const Region& restored) {
   // Only windows that overlapped the changed window's old place can gain: the others can at most
   // lose what it now covers.
   for (const auto& [h, old_vis] : before) {
@@ -176,7 +176,7 @@ void expose_gained(const VisibleSnapshot& before, Hw except) {
     Window* w = find(h);
     if (!w || !is_visible(*w)) continue;
     Region now = visible_region(h, true);
-    Region gained = now - old_vis;
+    Region gained = (now - old_vis) - restored;
     if (gained.empty()) continue;
     RECT cr = client_rect_screen(*w);
     Region in_client = gained & Region::rect(cr);
@@ -252,10 +252,14 @@ LRESULT default_ctl_color(HDC hdc, UINT type) {
   return (LRESULT)sys_color_brush(COLOR_WINDOW);
 }
 
-void paint_window_freed(Hw h) { window_destroyed(hw(h)); }
+void paint_window_freed(Hw h) {
+  saveunder_forget(h);
+  window_destroyed(hw(h));
+}
 
 void reset_paint() {
   sys_brushes().clear();
+  reset_saveunder();
   install_dc_host();
 }
 
@@ -273,6 +277,10 @@ void InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
   win::Region rgn = rc ? win::Region::rect(*rc)
                        : win::Region::rect(0, 0, w->client.right - w->client.left,
                                            w->client.bottom - w->client.top);
+  RECT box = rgn.box();
+  POINT o = client_origin_screen(*w);
+  OffsetRect(&box, o.x, o.y);
+  saveunder_touch(box, w->handle);
   invalidate_region(w->handle, rgn, erase != FALSE, true);
 }
 
@@ -364,6 +372,12 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     if (!(w = find(h))) return nullptr;
   }
   win::Region update = w->update;
+  if (!update.empty()) {
+    RECT box = update.box();
+    POINT o = client_origin_screen(*w);
+    OffsetRect(&box, o.x, o.y);
+    saveunder_touch(box, h);
+  }
   bool erase = w->erase_pending;
   w->update = win::Region();
   w->erase_pending = false;

@@ -194,6 +194,7 @@ void reset_system_settings();
 // Defaults of DefWindowProc supplied by the painting, input and menu code.
 bool close_blocked(Hw h);  // Close greyed in the system menu, or CS_NOCLOSE
 void enter_menu_loop(Hw h, WPARAM sc, LPARAM lp);
+void move_size_loop(Hw h, WPARAM sc, LPARAM lp);
 bool menu_key_alone();     // Alt went down and up with no other key between
 void caption_changed(Hw h);
 LRESULT default_set_cursor(Hw h, WPARAM wp, LPARAM lp);
@@ -234,6 +235,12 @@ void publish_program_classes(const WindowClass& changed);
 bool read_published_class(const char* name, WNDCLASS* out, WORD* cls_extra, std::string* spelled);
 bool poll_instance_requests();
 void reset_instance();
+// Save-under of CS_SAVEBITS windows.
+void saveunder_shown(Hw h);
+Region saveunder_hidden(Hw h, const RECT& old_rect);  // the screen area put back, or empty
+void saveunder_touch(const RECT& screen_rc, Hw by);   // something at rc changed (not by `by`)
+void saveunder_forget(Hw h);
+void reset_saveunder();
 void check_session_end();  // a pending SIGTERM ends the session now
 void show_caret_after_paint(Hw h);
 void invalidate_window_area(Hw h, bool erase);
@@ -241,7 +248,7 @@ void invalidate_window_area(Hw h, bool erase);
 // gained invalidated (except the subtree of `except`, painted whole anyway).
 using VisibleSnapshot = std::map<Hw, Region>;
 VisibleSnapshot snapshot_visible(const RECT& area);  // windows overlapping area (screen)
-void expose_gained(const VisibleSnapshot& before, Hw except);
+void expose_gained(const VisibleSnapshot& before, Hw except, const Region& restored = Region());
 
 std::string hex(Hw h);
 

@@ -127,6 +127,7 @@ BOOL set_window_pos(Hw h, HWND after, int x, int y, int cx, int cy, UINT flags, 
   if (!w) return FALSE;
   flags = wp.flags;
   RECT old_rect = w->rect;
+  RECT old_screen = window_rect_screen(*w);
   bool was_visible = is_visible(*w);
   VisibleSnapshot before;
   if (!(flags & SWP_NOREDRAW)) before = snapshot_visible(window_rect_screen(*w));
@@ -171,12 +172,19 @@ BOOL set_window_pos(Hw h, HWND after, int x, int y, int cx, int cy, UINT flags, 
   if (flags & SWP_HIDEWINDOW) w->style &= ~DWORD(WS_VISIBLE);
   bool now_visible = is_visible(*w);
   geometry_changed();
+  Region restored;
+  if (was_visible && !now_visible)
+    restored = saveunder_hidden(h, old_screen);
+  else if (moved || sized)
+    saveunder_forget(h);
+  if (was_visible && (moved || sized || !now_visible)) saveunder_touch(old_screen, h);
   if (!(flags & SWP_NOREDRAW)) {
     bool whole = now_visible && (moved || sized || !was_visible || (flags & SWP_FRAMECHANGED));
     if (whole) invalidate_window_area(h, true);
     if (moved || sized || restacked || was_visible != now_visible)
-      expose_gained(before, whole ? h : 0);
+      expose_gained(before, whole ? h : 0, restored);
   }
+  if (!was_visible && now_visible) saveunder_shown(h);
   if (was_visible && !now_visible && !w->destroying) window_going(h, false);
   w = find(h);
   if (!w) return TRUE;
