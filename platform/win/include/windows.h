@@ -45,3 +45,27 @@
 #if __has_include("win/controls.h")
 #include "win/controls.h"
 #endif
+#if __has_include("win/sound.h")
+#include "win/sound.h"
+#endif
+#if __has_include("win/lzexpand.h")
+#include "win/lzexpand.h"
+#endif
+#if __has_include("win/toolhelp.h")
+#include "win/toolhelp.h"
+#endif
+#if __has_include("win/shellapi.h")
+#include "win/shellapi.h"
+#endif
+#if __has_include("win/winhelp.h")
+#include "win/winhelp.h"
+#endif
+#if __has_include("win/dde.h")
+#include "win/dde.h"
+#endif
+#if __has_include("win/ddeml.h")
+#include "win/ddeml.h"
+#endif
+#if __has_include("win/commdlg.h")
+#include "win/commdlg.h"
+#endif
