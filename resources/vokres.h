@@ -47,5 +47,59 @@
 #define IDS_RECKIND_BASE 528
 #define IDS_LINKTOOLONG 540
 
+// The shell: start-up checks, the main window, its menu and accelerators.
+#define IDS_APPNAME 0
+#define IDS_GEODESYLIB 3
+#define IDS_KEYUSERID 7
+#define IDS_USEREXE 8
+#define IDS_NOCPU 33
+#define IDS_NOFPU 34
+#define IDS_NOSHARE 35
+#define IDS_NOSCREEN 36
+#define IDS_BOARDCAPTION 192
+#define IDS_BOARDMODEL 193
+#define IDM_MAIN 50
+#define IDA_MAIN 60
+
+// Commands of menu 50 and accelerator table 60.
+#define CM_FILEOPEN 1000
+#define CM_FILECLOSE 1001
+#define CM_TOPONYMFAMILY 1002
+#define CM_TOPONYMIMPORT 1003
+#define CM_PRINT 1004
+#define CM_PRINTERSETUP 1005
+#define CM_QUIT 1006
+#define CM_COPY 1010
+#define CM_COPYTO 1011
+#define CM_CHANGEDISC 1020
+#define CM_NAVINDEX 1021
+#define CM_LOCATECOORD 1022
+#define CM_LOCATETOPONYM 1023
+#define CM_AUX1CHANGEDISC 1024
+#define CM_AUX2CHANGEDISC 1025
+#define CM_AUX1PANEL 1026
+#define CM_AUX2PANEL 1027
+#define CM_LAYEREDIT 1030
+#define CM_LAYERSELECT 1031
+#define CM_LAYERORDER 1032
+#define CM_GRAPHICLAYOUT 1033
+#define CM_VECTOREDIT 1034
+#define CM_VECTORNODE 1035
+#define CM_VECTORPATTERN 1036
+#define CM_ICONEDIT 1037
+#define CM_ICONSELECT 1038
+#define CM_ICONLAYOUT 1039
+#define CM_ICON32 1040
+#define CM_ICON16 1041
+#define CM_ICONPOINT 1042
+#define CM_BITMAPADD 1043
+#define CM_BITMAPEDIT 1044
+#define CM_CALIBRATE 1050
+#define CM_PLAYER 1051
+#define CM_PREFERENCES 1053
+#define CM_COLORS 1054
+#define CM_ATTENUATED 1055
+#define CM_ABOUT 1074
+
 // Dialogs.
 #define IDD_OPENDB 131
