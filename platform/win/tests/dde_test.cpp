@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct Client {
   std::vector<std::vector<uint8_t>> advdata;
 };
 std::vector<Client*> g_clients;
+std::map<HCONV, Client*> g_client_of;
 
 std::string text(DWORD inst, HSZ h) {
   char buf[256] = {};
@@ -79,15 +81,10 @@ HDDEDATA CALLBACK server_cb(UINT type, UINT fmt, HCONV conv, HSZ h1, HSZ h2, HDD
 HDDEDATA CALLBACK client_cb(UINT type, UINT, HCONV conv, HSZ, HSZ, HDDEDATA data, ULONG_PTR,
                             ULONG_PTR) {
   if (type == XTYP_ADVDATA) {
-    for (Client* c : g_clients) {
-      (void)conv;
-      DWORD n = data ? DdeGetData(data, nullptr, 0, 0) : 0;
-      std::vector<uint8_t> bytes(n);
-      if (n) DdeGetData(data, bytes.data(), n, 0);
-      if (DdeQueryString(c->inst, nullptr, nullptr, 0, 0) == 0) {}
-      c->advdata.push_back(bytes);
-      break;
-    }
+    DWORD n = data ? DdeGetData(data, nullptr, 0, 0) : 0;
+    std::vector<uint8_t> bytes(n);
+    if (n) DdeGetData(data, bytes.data(), n, 0);
+    if (Client* c = g_client_of[conv]) c->advdata.push_back(bytes);
     return (HDDEDATA)DDE_FACK;
   }
   return nullptr;
@@ -112,6 +109,7 @@ class DdeTest : public usertest::UserTest {
   }
   void TearDown() override {
     g_clients.clear();
+    g_client_of.clear();
     win::dde::reset_ddeml();
     g_server = nullptr;
     UserTest::TearDown();
@@ -123,7 +121,9 @@ class DdeTest : public usertest::UserTest {
     g_clients.push_back(&c);
     HSZ svc = DdeCreateStringHandle(c.inst, "VOKTEST", CP_WINANSI);
     HSZ top = DdeCreateStringHandle(c.inst, topic, CP_WINANSI);
-    return DdeConnect(c.inst, svc, top, nullptr);
+    HCONV conv = DdeConnect(c.inst, svc, top, nullptr);
+    g_client_of[conv] = &c;
+    return conv;
   }
 
   std::vector<UINT> types() const {
@@ -240,8 +240,10 @@ TEST_F(DdeTest, AdviseLoopsShareOneAppOwnedHandleAndEndWithTheirConversation) {
   // Refilled after sending: what was sent does not change.
   DdeAccessData(m_server.cached, nullptr)[0] = 42;
   win::run_pending();
-  ASSERT_EQ(a.advdata.size() + b.advdata.size(), 2u);
-  for (const auto& d : a.advdata) EXPECT_EQ(d, std::vector<uint8_t>({9, 8, 7, 6}));
+  ASSERT_EQ(a.advdata.size(), 1u);
+  ASSERT_EQ(b.advdata.size(), 1u);
+  EXPECT_EQ(a.advdata[0], std::vector<uint8_t>({9, 8, 7, 6}));
+  EXPECT_EQ(b.advdata[0], a.advdata[0]);
   EXPECT_NE(DdeAccessData(m_server.cached, nullptr), nullptr);  // app-owned: still alive
 
   // b stops its link; a disconnects with its link live: ADVSTOP then DISCONNECT.
