@@ -5,6 +5,7 @@
 #include "btncapt.h"
 #include "contour.h"
 #include "custmctl.h"
+#include "msgbox.h"
 #include "quorlib.h"
 #include "scandir.h"
 #include "strarray.h"
@@ -82,5 +83,14 @@ char* QlGetBtnLibName(char* buffer) { return GETBTNLIBNAME(buffer); }
 void QlPaintContour(HDC hdc, const RECT* rc, CONTOUR kind, unsigned long colour, short inset) {
   PAINTCONTOUR(hdc, *rc, kind, colour, inset);
 }
+
+int QlMessageBox(HWND owner, const char* text, const char* caption, unsigned type) {
+  return SLPMESSAGEBOX(owner, text, caption, type);
+}
+void QlSetMsgBoxParam(HTASK task, HWND* box) { SETMSGBOXPARAM(task, box); }
+BOOL QlMsgBoxDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return TMsgBox::dlgProc(hwnd, message, wParam, lParam);
+}
+BOOL QlMsgBoxEnumTaskWndProc(HWND hwnd, LPARAM lParam) { return TMsgBox::EnumTaskWndProc(hwnd, lParam); }
 
 }  // extern "C"

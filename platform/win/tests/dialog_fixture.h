@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,7 +17,11 @@
 #include "winplat/dialog.h"
 #include "winplat/gdi.h"
 #include "winplat/memory.h"
+#include "winplat/module.h"
+#include "winplat/presenter.h"
+#include "winplat/resources.h"
 #include "winplat/system.h"
+#include "winplat/testing.h"
 
 namespace dlgtest {
 
@@ -168,6 +174,60 @@ class DialogTest : public usertest::UserTest {
 
   std::vector<std::vector<uint8_t>> m_templates;
   std::vector<int> m_steps;
+};
+
+// A machine whose program directory holds BWCC.DLL and the test dialogs' module, both loaded.
+class ModuleDialogTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/vok-dialogs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    m_root = tmpl;
+    fs::create_directories(m_root / "C/WINDOWS/SYSTEM");
+    fs::create_directories(m_root / "C/VOK");
+    win::MachineConfig& mc = win::machine_mut();
+    mc.drives['C' - 'A'].root = (m_root / "C").string();
+    mc.program_dir = "C:\\VOK";
+    mc.run_dir = (m_root / "run").string();
+    win::reset_modules();
+    win::reset_resources();
+    const char* bin = std::getenv("VOK_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    for (const char* f : {"BWCC.DLL", "DLGFIX.DLL"})
+      fs::copy_file(fs::path(bin) / f, m_root / "C/VOK" / f);
+    m_bwcc = LoadLibrary("BWCC.DLL");
+    m_fix = LoadLibrary("DLGFIX.DLL");
+    ASSERT_GE(vok_handle_value(m_bwcc), 32);
+    ASSERT_GE(vok_handle_value(m_fix), 32);
+  }
+  void TearDown() override {
+    DialogTest::TearDown();
+    win::reset_modules();
+    win::reset_resources();
+    std::filesystem::remove_all(m_root);
+  }
+  // Saves the screen area of a window as NAME.png when VOK_SCREENSHOT_DIR is set.
+  static void screenshot(HWND h, const std::string& name) {
+    const char* dir = std::getenv("VOK_SCREENSHOT_DIR");
+    if (!dir) return;
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_TRUE(win::SaveScreenshot(std::string(dir) + "/" + name + ".png",
+                                    win::ScreenshotKind::Raw, &r).is_ok());
+  }
+  static COLORREF screen_pixel(HWND h, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(h, &p);
+    HDC dc = GetDC(nullptr);
+    COLORREF c = GetPixel(dc, p.x, p.y);
+    ReleaseDC(nullptr, dc);
+    return c;
+  }
+  std::filesystem::path m_root;
+  HINSTANCE m_bwcc = nullptr;
+  HINSTANCE m_fix = nullptr;
 };
 
 }  // namespace dlgtest

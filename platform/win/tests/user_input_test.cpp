@@ -154,6 +154,7 @@ TEST_F(InputTest, KeysGoToTheFocusWithKeyData) {
   EXPECT_EQ(chars, "aB");
   ASSERT_FALSE(downs.empty());
   EXPECT_EQ(downs[0] & 0xFFFF, 1);
+  EXPECT_EQ((downs[0] >> 16) & 0xFF, 0x1E);  // the scan code of A
   EXPECT_EQ(LONG(downs[0]) & 0xC0000000, 0);
 
   // Key state follows retrieval; auto-repeat sets bit 30; up sets bits 30 and 31.
@@ -234,6 +235,45 @@ TEST_F(InputTest, CursorPositionClipAndShape) {
   EXPECT_EQ(GetCursor(), cross);
   EXPECT_EQ(ShowCursor(FALSE), -1);
   EXPECT_EQ(ShowCursor(TRUE), 0);
+}
+
+TEST_F(InputTest, CaptionAndBorderDragsMoveAndSize) {
+  HWND a = top("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, RECT{100, 100, 400, 300});
+  pump();
+  std::vector<MSG> filtered;
+  static std::vector<MSG>* sink;
+  sink = &filtered;
+  HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, [](int code, WPARAM, LPARAM lp) -> LRESULT {
+    if (code == MSGF_MOVE || code == MSGF_SIZE) sink->push_back(*(MSG*)lp);
+    return 0;
+  }, instance(), GetCurrentTask());
+  win::drag_along({{200, 110}, {250, 150}});  // the caption
+  pump();
+  RECT r;
+  GetWindowRect(a, &r);
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.top, 140);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_FALSE(filtered.empty());
+  // The bottom-right corner: the size follows, down to the minimum tracking size.
+  win::drag_along({{r.right - 1, r.bottom - 1}, {r.left + 10, r.bottom - 100}});
+  pump();
+  RECT s;
+  GetWindowRect(a, &s);
+  EXPECT_EQ(s.left, 150);
+  EXPECT_EQ(s.right - s.left, GetSystemMetrics(SM_CXMINTRACK));
+  EXPECT_EQ(s.bottom - s.top, 200 - 99);
+  // Esc puts the window back.
+  win::inject_mouse_move(200, 150);
+  win::inject_mouse_button(win::MouseButton::Left, true);
+  win::inject_mouse_move(300, 300);
+  win::press_key(VK_ESCAPE);
+  win::inject_mouse_button(win::MouseButton::Left, false);
+  pump();
+  RECT t;
+  GetWindowRect(a, &t);
+  EXPECT_TRUE(EqualRect(&s, &t));
+  UnhookWindowsHookEx(hook);
 }
 
 TEST_F(InputTest, ScriptDrivesAModalLoop) {

@@ -265,6 +265,16 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCCREATE:
       attach_state<ComboState>(h);
       return DefWindowProc(h, msg, wp, lp);
+    case WM_NCCALCSIZE:
+      // WS_VSCROLL and WS_BORDER belong to the list: the combo has no frame of its own.
+      return 0;
+    case WM_NCPAINT:
+      return 0;
+    case WM_NCHITTEST: {
+      RECT wr;
+      GetWindowRect(h, &wr);
+      return PtInRect(&wr, MAKEPOINT(lp)) ? HTCLIENT : HTNOWHERE;
+    }
     case WM_CREATE: {
       auto* cs = (CREATESTRUCT*)lp;
       HINSTANCE inst = cs ? cs->hInstance : nullptr;

@@ -1,5 +1,6 @@
 #include "controls/control_common.h"
 
+#include <cstring>
 #include <map>
 
 namespace win::ctl {
@@ -110,3 +111,34 @@ void draw_label(HWND h, HDC dc, const std::string& text, RECT r, UINT format) {
 }
 
 }  // namespace win::ctl
+
+namespace win::dlg {
+
+bool put_clipboard_text(HWND hwnd, const std::string& text) {
+  if (!OpenClipboard(hwnd)) return false;
+  EmptyClipboard();
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, DWORD(text.size() + 1));
+  char* p = g ? (char*)GlobalLock(g) : nullptr;
+  if (p) {
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(g);
+    SetClipboardData(CF_TEXT, g);
+  }
+  CloseClipboard();
+  return p != nullptr;
+}
+
+std::string get_clipboard_text(HWND hwnd) {
+  std::string out;
+  if (!OpenClipboard(hwnd)) return out;
+  HANDLE g = GetClipboardData(CF_TEXT);
+  const char* p = g ? (const char*)GlobalLock(g) : nullptr;
+  if (p) {
+    out.assign(p, strnlen(p, GlobalSize(g)));
+    GlobalUnlock(g);
+  }
+  CloseClipboard();
+  return out;
+}
+
+}  // namespace win::dlg

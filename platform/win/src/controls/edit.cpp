@@ -179,7 +179,7 @@ void draw(HWND h, HDC dc) {
 }
 
 void place_caret(HWND h, EditState* s) {
-#ifdef VOK_DLG_HAVE_CARET
+
   if (!s->focus) return;
   HDC dc = GetDC(h);
   if (!dc) return;
@@ -193,10 +193,6 @@ void place_caret(HWND h, EditState* s) {
   SelectObject(dc, old);
   ReleaseDC(h, dc);
   SetCaretPos(x, y);
-#else
-  (void)h;
-  (void)s;
-#endif
 }
 
 // Scrolls so that the caret is in view.
@@ -343,7 +339,7 @@ bool read_only(HWND h) { return (style_of(h) & ES_READONLY) != 0; }
 void copy(HWND h, EditState* s) {
   if (style_of(h) & ES_PASSWORD) return;
   std::string t = selected(s);
-  if (!t.empty()) dlg::clipboard_text() = t;
+  if (!t.empty()) dlg::put_clipboard_text(h, t);
 }
 void clear(HWND h, EditState* s) {
   if (read_only(h) || s->anchor == s->caret) return;
@@ -351,7 +347,7 @@ void clear(HWND h, EditState* s) {
 }
 void paste(HWND h, EditState* s) {
   if (read_only(h)) return;
-  replace_selection(h, s, dlg::clipboard_text(), true);
+  replace_selection(h, s, dlg::get_clipboard_text(h), true);
 }
 
 int index_at(HWND h, EditState* s, POINT p) {
@@ -670,19 +666,15 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return key_down(h, s, wp);
     case WM_SETFOCUS:
       s->focus = true;
-#ifdef VOK_DLG_HAVE_CARET
       CreateCaret(h, nullptr, 1, line_height(s));
       place_caret(h, s);
       ShowCaret(h);
-#endif
       dlg::repaint(h);
       notify(h, EN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       s->focus = false;
-#ifdef VOK_DLG_HAVE_CARET
       DestroyCaret();
-#endif
       dlg::repaint(h);
       notify(h, EN_KILLFOCUS);
       return 0;

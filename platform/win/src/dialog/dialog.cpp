@@ -1,14 +1,14 @@
 // Dialog boxes: creation from a template, the modal loop, EndDialog and the default dialog
 // procedure.
 //
-// Known gaps: template menus are not loaded (TODO: once USER has LoadMenu); DS_SYSMODAL disables
-// the other top-level windows of the process for the run.
+// DS_SYSMODAL disables the other top-level windows of the process for the run.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "dialog/dialog_state.h"
 #include "winplat/resource_templates.h"
+#include "winplat/testing.h"
 #include "winplat/user.h"
 
 using namespace win::dlg;
@@ -79,10 +79,15 @@ HWND create_from(HINSTANCE inst, const void* data, size_t size, HWND parent, DLG
   } else if (parent) {
     owner = top_level_of(parent);
   }
+  HMENU menu = nullptr;
+  if (!child && (t.menu_id || !t.menu_name.empty())) {
+    menu = LoadMenu(inst, t.menu_id ? MAKEINTRESOURCE(t.menu_id) : t.menu_name.c_str());
+    if (!menu) DLG_LOG("dialog template %u: no menu", unsigned(template_id));
+  }
   RECT r{mul_div(t.x, units.cx, 4), mul_div(t.y, units.cy, 8), 0, 0};
   r.right = r.left + mul_div(t.cx, units.cx, 4);
   r.bottom = r.top + mul_div(t.cy, units.cy, 8);
-  AdjustWindowRectEx(&r, style, FALSE, ex_style);
+  AdjustWindowRectEx(&r, style, menu ? TRUE : FALSE, ex_style);
   if (owner && !(t.style & DS_ABSALIGN) && !child) {
     POINT o{0, 0};
     ClientToScreen(owner, &o);
@@ -90,10 +95,11 @@ HWND create_from(HINSTANCE inst, const void* data, size_t size, HWND parent, DLG
   }
   const char* cls = t.class_name.empty() ? "#32770" : t.class_name.c_str();
   HWND dlg = CreateWindowEx(ex_style, cls, t.caption.c_str(), style, r.left, r.top,
-                            r.right - r.left, r.bottom - r.top, owner, nullptr, inst, nullptr);
+                            r.right - r.left, r.bottom - r.top, owner, menu, inst, nullptr);
   if (!dlg) {
     DLG_LOG("dialog template %u: class \"%s\" refused", unsigned(template_id), cls);
     if (font) DeleteObject(font);
+    if (menu) DestroyMenu(menu);
     return nullptr;
   }
   DialogRecord& rec = make_record(dlg);
@@ -102,6 +108,7 @@ HWND create_from(HINSTANCE inst, const void* data, size_t size, HWND parent, DLG
   rec.modal = modal;
   rec.template_id = template_id;
   rec.visible_style = (t.style & WS_VISIBLE) != 0;
+  if (template_id) record_dialog_template(dlg, template_id);
   SetWindowLong(dlg, DWL_DLGPROC, (LONG_PTR)proc);
   if (font) SendMessage(dlg, WM_SETFONT, (WPARAM)(UINT_PTR)font, 0);
 

@@ -64,7 +64,9 @@ LRESULT sys_command(HWND hwnd, WPARAM wp, LPARAM lp) {
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
     case SC_MOUSEMENU:
     case SC_KEYMENU: enter_menu_loop(hv(hwnd), wp, lp); return 0;
-    default: return 0;  // TODO: keyboard and mouse move/size loops (SC_MOVE, SC_SIZE)
+    case SC_MOVE:
+    case SC_SIZE: move_size_loop(hv(hwnd), wp, lp); return 0;
+    default: return 0;
   }
 }
 
@@ -145,6 +147,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCLBUTTONDOWN:
       if (wp == HTMENU || wp == HTSYSMENU)
         SendMessage(hwnd, WM_SYSCOMMAND, WPARAM(SC_MOUSEMENU | wp), lp);
+      else if (wp == HTCAPTION && !w->is_child())
+        SendMessage(hwnd, WM_SYSCOMMAND, WPARAM(SC_MOVE | HTCAPTION), lp);
+      else if (wp >= HTLEFT && wp <= HTBOTTOMRIGHT)
+        SendMessage(hwnd, WM_SYSCOMMAND, WPARAM(SC_SIZE | (wp - HTLEFT + 1)), lp);
       return 0;
     case WM_NCLBUTTONDBLCLK:
       if (wp == HTSYSMENU) {

@@ -140,6 +140,44 @@ bool in_range(UINT m, UINT min, UINT max) {
   return (min == 0 && max == 0) || (m >= min && m <= max);
 }
 
+// Set 1 scan codes of a US keyboard; 0 for keys without one here.
+DWORD scan_code(uint16_t vk) {
+  static const char row1[] = "QWERTYUIOP", row2[] = "ASDFGHJKL", row3[] = "ZXCVBNM";
+  for (int i = 0; row1[i]; ++i)
+    if (vk == uint8_t(row1[i])) return DWORD(0x10 + i);
+  for (int i = 0; row2[i]; ++i)
+    if (vk == uint8_t(row2[i])) return DWORD(0x1E + i);
+  for (int i = 0; row3[i]; ++i)
+    if (vk == uint8_t(row3[i])) return DWORD(0x2C + i);
+  if (vk >= '1' && vk <= '9') return DWORD(0x02 + vk - '1');
+  if (vk >= VK_F1 && vk <= VK_F10) return DWORD(0x3B + vk - VK_F1);
+  switch (vk) {
+    case '0': return 0x0B;
+    case VK_ESCAPE: return 0x01;
+    case VK_BACK: return 0x0E;
+    case VK_TAB: return 0x0F;
+    case VK_RETURN: return 0x1C;
+    case VK_CONTROL: return 0x1D;
+    case VK_SHIFT: return 0x2A;
+    case VK_MENU: return 0x38;
+    case VK_SPACE: return 0x39;
+    case VK_CAPITAL: return 0x3A;
+    case VK_F11: return 0x57;
+    case VK_F12: return 0x58;
+    case VK_HOME: return 0x47;
+    case VK_UP: return 0x48;
+    case VK_PRIOR: return 0x49;
+    case VK_LEFT: return 0x4B;
+    case VK_RIGHT: return 0x4D;
+    case VK_END: return 0x4F;
+    case VK_DOWN: return 0x50;
+    case VK_NEXT: return 0x51;
+    case VK_INSERT: return 0x52;
+    case VK_DELETE: return 0x53;
+  }
+  return 0;
+}
+
 bool is_button_down(UINT m) {
   return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN;
 }
@@ -174,7 +212,7 @@ bool convert(const Event& e, Converted& c) {
     bool sys = (e.alt && !e.ctrl) || e.vk == VK_F10 || !st.focus;
     c.msg.message = e.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     c.msg.wParam = e.vk;
-    DWORD scan = 0;  // TODO: scan codes of a US keyboard
+    DWORD scan = scan_code(e.vk);
     DWORD data = 1 | (scan << 16) | (e.extended ? 1u << 24 : 0) | (e.alt ? 1u << 29 : 0) |
                  ((e.repeat || !e.down) ? 1u << 30 : 0) | (e.down ? 0 : 1u << 31);
     c.msg.lParam = LPARAM(LONG(data));

@@ -118,9 +118,11 @@ struct UserState {
   int default_position_count = 0;
   bool in_activation = false;
   uint32_t focus_generation = 0;
+  HTASK task_override = nullptr;  // TaskScope
 };
 
 UserState& state();
+HTASK current_task();  // the TaskScope's task, else GetCurrentTask()
 void ensure_desktop();
 
 Window* find(Hw h);
@@ -194,6 +196,7 @@ void reset_system_settings();
 // Defaults of DefWindowProc supplied by the painting, input and menu code.
 bool close_blocked(Hw h);  // Close greyed in the system menu, or CS_NOCLOSE
 void enter_menu_loop(Hw h, WPARAM sc, LPARAM lp);
+void move_size_loop(Hw h, WPARAM sc, LPARAM lp);
 bool menu_key_alone();     // Alt went down and up with no other key between
 void caption_changed(Hw h);
 LRESULT default_set_cursor(Hw h, WPARAM wp, LPARAM lp);
