@@ -107,13 +107,13 @@ WINAPI_DECL HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL fPrevious);
 // Dialog units to pixels with the dialog's base units.
 WINAPI_DECL void MapDialogRect(HWND hDlg, LPRECT lpRect);
 
-// Fills list idList (and static idStatic with the current path) from lpPathSpec
-// ("[drive:][dir\]pattern"), which becomes the current drive and directory; lpPathSpec is left
+// Fills list idList (and static idStatic with the current path) from lpPath
+// ("[drive:][dir\]pattern"), which becomes the current drive and directory; lpPath is left
 // holding the pattern. 0 for a bad drive or directory (nothing changed).
-WINAPI_DECL int DlgDirList(HWND hDlg, LPSTR lpPathSpec, int nIDListBox, int nIDStaticPath,
+WINAPI_DECL int DlgDirList(HWND hDlg, LPSTR lpPath, int nIDListBox, int nIDStaticPath,
                            UINT uFileType);
 // The selection of idList: TRUE for a directory ("name\") or a drive ("x:"), FALSE for a file.
 WINAPI_DECL BOOL DlgDirSelect(HWND hDlg, LPSTR lpString, int nIDListBox);
-WINAPI_DECL int DlgDirListComboBox(HWND hDlg, LPSTR lpPathSpec, int nIDComboBox,
+WINAPI_DECL int DlgDirListComboBox(HWND hDlg, LPSTR lpPath, int nIDComboBox,
                                    int nIDStaticPath, UINT uFileType);
 WINAPI_DECL BOOL DlgDirSelectComboBox(HWND hDlg, LPSTR lpString, int nIDComboBox);

@@ -53,5 +53,5 @@ namespace win::dlg {
 // The LB_DIR / CB_DIR filling in the current directory; the last index or LB_ERR.
 int fill_dir_list(HWND list, const std::string& pattern, UINT attrs, bool combo);
 // Makes a "[drive:][dir\]" part current; 0 or the DOS error (nothing changed).
-uint16_t enter_spec_dir(const std::string& dir);
+uint16_t enter_path_dir(const std::string& dir);
 }  // namespace win::dlg
