@@ -44,6 +44,14 @@ bool usable(HWND h);
 // The top-level dialog (or child dialog) a control belongs to: its nearest ancestor with a record.
 HWND dialog_of(HWND ctl);
 
+// The modal loop of a created dialog: owner disabled, the filter code before each message; the
+// EndDialog value. Destroys the dialog.
+int run_modal(HWND dlg, int filter_code);
+// Creation from template bytes (steps up to WM_INITDIALOG); 0 on failure.
+HWND create_dialog(HINSTANCE inst, const void* data, size_t size, HWND parent, DLGPROC proc,
+                   LPARAM param, bool modal, uint16_t template_id);
+void reset_message_boxes();
+
 // IsDialogMessage without the message filter: true when handled or dispatched.
 bool dialog_keys(HWND dlg, MSG* msg);
 
