@@ -1,50 +1,8 @@
-// Window, button and dialog values the controls use. USER's own headers define them when present
-// (windows.h comes first); these are the Windows 3.1 values for what is not there yet.
+// Values the library uses that USER's headers do not define yet (windows.h comes first and wins):
+// the message box's MB_ flags, with their Windows 3.1 values.
 #pragma once
 
 #include <windows.h>
-
-#ifndef BS_PUSHBUTTON
-#define BS_PUSHBUTTON 0x00L
-#endif
-#ifndef BS_DEFPUSHBUTTON
-#define BS_DEFPUSHBUTTON 0x01L
-#endif
-#ifndef BS_AUTORADIOBUTTON
-#define BS_AUTORADIOBUTTON 0x09L
-#endif
-#ifndef BM_GETCHECK
-#define BM_GETCHECK (WM_USER + 0)
-#define BM_SETCHECK (WM_USER + 1)
-#define BM_GETSTATE (WM_USER + 2)
-#define BM_SETSTATE (WM_USER + 3)
-#define BM_SETSTYLE (WM_USER + 4)
-#endif
-#ifndef DLGC_WANTARROWS
-#define DLGC_WANTARROWS 0x0001
-#endif
-#ifndef DLGC_DEFPUSHBUTTON
-#define DLGC_DEFPUSHBUTTON 0x0010
-#define DLGC_UNDEFPUSHBUTTON 0x0020
-#endif
-#ifndef DLGC_RADIOBUTTON
-#define DLGC_RADIOBUTTON 0x0040
-#endif
-#ifndef DLGC_STATIC
-#define DLGC_STATIC 0x0100
-#endif
-#ifndef DLGC_BUTTON
-#define DLGC_BUTTON 0x2000
-#endif
-#ifndef IDOK
-#define IDOK 1
-#define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
-#endif
 
 #ifndef MB_OK
 #define MB_OK 0x0000

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "ctl_fixture.h"
+#include "winplat/memory.h"
+#include "winplat/testing.h"
 
 namespace ctltest {
 namespace {
@@ -40,6 +42,12 @@ TEST_F(ButtonTest, StandardCaptionAndDialogCodes) {
   EXPECT_EQ(SendMessage(other, WM_GETDLGCODE, 0, 0), 0x2020);
   SendMessage(other, BM_SETSTYLE, BS_DEFPUSHBUTTON, 0);
   EXPECT_EQ(SendMessage(other, WM_GETDLGCODE, 0, 0), 0x2010);
+
+  // A new caption is laid out by a message to itself, which keeps the text.
+  SetWindowText(ok, "Fine");
+  win::run_pending();
+  GetWindowText(ok, text, sizeof text);
+  EXPECT_STREQ(text, "Fine");
 }
 
 TEST_F(ButtonTest, CaptionOnlyBesideOrBelowTheFace) {
@@ -121,6 +129,18 @@ TEST_F(ButtonTest, FocusDotsPaintBackWhatWasUnderThem) {
   SetFocus(b);
   SetFocus(other);
   EXPECT_EQ(Area(b, 5, 4, 74, 25), before);
+}
+
+TEST_F(ButtonTest, NoMemoryForTheFocusBackgroundClosesTheButton) {
+  HWND b = Make(QL_PUSHBUTTON, "Go", 0x4000, 0, 0, 80, 30, 40);
+  HWND plain = Make(QL_PUSHBUTTON, "Go", 0x4000 | 0x2000, 0, 40, 80, 30, 41);  // keeps no dots
+  win::memory_faults().heap = win::MemoryHeap::Global;
+  win::memory_faults().fail_above_bytes = 1;
+  Paint();
+  win::memory_faults() = win::MemoryFaults{};
+  win::run_pending();
+  EXPECT_FALSE(IsWindow(b));
+  EXPECT_TRUE(IsWindow(plain));
 }
 
 TEST_F(ButtonTest, FacesFromTheFaceLibraryByState) {

@@ -55,6 +55,21 @@ inline void load_library() {
   wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
   wc.lpszClassName = "CtlTestParent";
   ASSERT_TRUE(RegisterClass(&wc));
+  // The message box's dialog classes; stand-ins where the library that has them is not built.
+  if (!GetClassInfo(0, "BorDlg", &wc) && (UINT_PTR)LoadLibrary("bwcc.dll") < 32) {
+    wc = WNDCLASS{};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = DefDlgProc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.lpszClassName = "BorDlg";
+    RegisterClass(&wc);
+    wc.lpfnWndProc = DefWindowProc;
+    wc.cbWndExtra = 0;
+    wc.lpszClassName = "BorShade";
+    RegisterClass(&wc);
+    wc.lpszClassName = "BorBtn";
+    RegisterClass(&wc);
+  }
   loaded = true;
 }
 

@@ -17,25 +17,6 @@ win::FindSpec BoxSpec() {
 
 class MsgBoxTest : public CtlTest {
  protected:
-  void SetUp() override {
-    CtlTest::SetUp();
-    // The dialog classes of the box; stand-ins where the library that has them is not built.
-    WNDCLASS wc{};
-    if (!GetClassInfo(0, "BorDlg", &wc) && (UINT_PTR)LoadLibrary("bwcc.dll") < 32) {
-      wc = WNDCLASS{};
-      wc.style = CS_GLOBALCLASS;
-      wc.lpfnWndProc = DefDlgProc;
-      wc.cbWndExtra = DLGWINDOWEXTRA;
-      wc.lpszClassName = "BorDlg";
-      RegisterClass(&wc);
-      wc.lpfnWndProc = DefWindowProc;
-      wc.cbWndExtra = 0;
-      wc.lpszClassName = "BorShade";
-      RegisterClass(&wc);
-      wc.lpszClassName = "BorBtn";
-      RegisterClass(&wc);
-    }
-  }
   win::DialogTemplate Template(const char* text, unsigned type, const char* caption = "Vok") {
     HGLOBAL h = BuildMsgBoxTemplate(text, caption, type);
     EXPECT_NE(h, nullptr);

@@ -229,6 +229,36 @@ TEST_F(ActivationTest, FocusChangesAndNesting) {
   EXPECT_EQ(GetActiveWindow(), a);
 }
 
+TEST_F(ActivationTest, ASecondTaskInTheProcess) {
+  HWND mine = top("Mine", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HTASK peer = vok_make_handle<HTASK>(0x4321);
+  HWND theirs;
+  {
+    win::TaskScope scope(peer);
+    theirs = top("Peer", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    EXPECT_EQ(GetActiveWindow(), theirs);
+  }
+  EXPECT_EQ(GetWindowTask(theirs), peer);
+  EXPECT_EQ(GetActiveWindow(), nullptr);  // our task is not active
+  trace().clear();
+  SetActiveWindow(mine);
+  EXPECT_EQ(GetActiveWindow(), mine);
+  std::vector<std::pair<HWND, WPARAM>> apps;
+  for (const Seen& s : trace())
+    if (s.msg == WM_ACTIVATEAPP) {
+      apps.push_back({s.hwnd, s.wp});
+      EXPECT_EQ(LOWORD(s.lp), s.hwnd == theirs ? vok_handle_value(GetWindowTask(mine))
+                                               : vok_handle_value(peer));
+    }
+  EXPECT_EQ(apps, (std::vector<std::pair<HWND, WPARAM>>{{theirs, FALSE}, {mine, TRUE}}));
+  int count = 0;
+  EnumTaskWindows(peer, [](HWND, LPARAM p) -> BOOL {
+    ++*(int*)p;
+    return TRUE;
+  }, (LPARAM)&count);
+  EXPECT_EQ(count, 1);
+}
+
 TEST_F(ActivationTest, CaptureAndEnable) {
   HWND a = top("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND c = child(a, 1, RECT{0, 0, 10, 10});

@@ -60,6 +60,13 @@ TEST_F(PaintTest, PaintOrderParentsFirstSiblingsTopFirst) {
   EXPECT_FALSE(GetUpdateRect(ctl, &u, FALSE));
   EXPECT_EQ(painted(), (std::vector<HWND>{p}));
 
+  // WM_SETREDRAW(FALSE) stops painting of a window until it is turned on again.
+  SendMessage(ctl, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(ctl, nullptr, TRUE);
+  EXPECT_TRUE(painted().empty());
+  SendMessage(ctl, WM_SETREDRAW, TRUE, 0);
+  EXPECT_EQ(painted(), (std::vector<HWND>{ctl}));
+
   // A procedure that never validates gets WM_PAINT again; UpdateWindow sends at once.
   int paints = 0;
   handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {

@@ -49,10 +49,10 @@ struct WindowInfo {
 std::vector<WindowInfo> list_windows();
 
 struct FindSpec {
-  std::string class_name;       // without case; empty = any
-  std::optional<std::string> text;
-  bool text_prefix = false;     // text is a prefix
-  std::optional<WORD> id;
+  std::string class_name{};           // without case; empty = any
+  std::optional<std::string> text{};  // exact, or a prefix with text_prefix
+  bool text_prefix = false;
+  std::optional<WORD> id{};
   HWND parent = nullptr;        // only under this window (any depth); 0 = anywhere
   bool visible_only = false;
 };

@@ -99,3 +99,19 @@ bool end_session();
 // From the first window on, SIGTERM asks for end_session() at the next message retrieval, and the
 // process exits (code 0) when the session ends.
 }  // namespace win
+
+namespace win {
+// A second task in the process (a test peer such as a stand-in of another program): windows made
+// while a scope lives belong to `task`; GetActiveWindow answers for the current task only, and
+// WM_ACTIVATEAPP goes out when activation passes between tasks. Scopes nest; not copyable.
+class TaskScope {
+ public:
+  explicit TaskScope(HTASK task);
+  ~TaskScope();
+  TaskScope(const TaskScope&) = delete;
+  TaskScope& operator=(const TaskScope&) = delete;
+
+ private:
+  HTASK m_prev;
+};
+}  // namespace win

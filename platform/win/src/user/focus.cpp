@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "user/user_state.h"
+#include "winplat/user.h"
 
 namespace win::user {
 namespace {
@@ -11,11 +12,18 @@ bool minimized(Hw h) {
   return w && (w->style & WS_MINIMIZE);
 }
 
-void send_activate_app(BOOL active) {
+// WM_ACTIVATEAPP to the top-level windows of one task; lParam carries the other task.
+void send_activate_app(BOOL active, HTASK task, HTASK other) {
   Window* d = find(state().desktop);
   if (!d) return;
   for (Hw t : std::vector<Hw>(d->children))
-    if (find(t)) send(t, WM_ACTIVATEAPP, WPARAM(active), 0);
+    if (Window* w = find(t); w && w->task == task)
+      send(t, WM_ACTIVATEAPP, WPARAM(active), LPARAM(vok_handle_value(other)));
+}
+
+HTASK task_of(Hw h) {
+  Window* w = find(h);
+  return w ? w->task : nullptr;
 }
 
 bool can_take_activation(Hw h, Hw leaving) {
@@ -41,6 +49,7 @@ void activate(Hw h, UINT how) {
   Hw nt = h ? top_level_of(h) : 0;
   if (nt == s.active) return;
   Hw old = s.active;
+  HTASK old_task = task_of(old), new_task = task_of(nt);
   if (old && find(old)) {
     send(old, WM_NCACTIVATE, FALSE, 0);
     send(old, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(nt, minimized(old)));
@@ -50,11 +59,14 @@ void activate(Hw h, UINT how) {
   if (!nt) {
     if (old) {
       if (s.focus) set_focus(0);
-      send_activate_app(FALSE);
+      send_activate_app(FALSE, old_task, nullptr);
     }
     return;
   }
-  if (!old) send_activate_app(TRUE);
+  if (old_task != new_task) {
+    if (old_task) send_activate_app(FALSE, old_task, new_task);
+    send_activate_app(TRUE, new_task, old_task);
+  }
   bool saved = s.in_activation;
   s.in_activation = true;
   set_window_pos(nt, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE, false);
@@ -137,6 +149,13 @@ HWND set_focus(Hw h) {
 
 }  // namespace win::user
 
+namespace win {
+TaskScope::TaskScope(HTASK task) : m_prev(user::state().task_override) {
+  user::state().task_override = task;
+}
+TaskScope::~TaskScope() { user::state().task_override = m_prev; }
+}  // namespace win
+
 using namespace win::user;
 
 HWND SetActiveWindow(HWND hwnd) {
@@ -152,7 +171,10 @@ HWND SetActiveWindow(HWND hwnd) {
   return hw(prev);
 }
 
-HWND GetActiveWindow(void) { return hw(state().active); }
+HWND GetActiveWindow(void) {
+  Hw a = state().active;
+  return task_of(a) == current_task() ? hw(a) : nullptr;
+}
 
 HWND SetFocus(HWND hwnd) {
   if (hwnd && !find_logged(hwnd, "SetFocus")) return nullptr;

@@ -90,6 +90,7 @@ void reset_user() {
   s.default_position_count = 0;
   s.in_activation = false;
   s.focus_generation = 0;
+  s.task_override = nullptr;
   user::foreign().clear();
   reset_testing();
   user::reset_queue();

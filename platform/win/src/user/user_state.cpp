@@ -15,6 +15,11 @@ UserState& state() {
   return s;
 }
 
+HTASK current_task() {
+  HTASK t = state().task_override;
+  return t ? t : GetCurrentTask();
+}
+
 std::string hex(Hw h) {
   char b[8];
   std::snprintf(b, sizeof b, "%04X", unsigned(h));

@@ -118,9 +118,11 @@ struct UserState {
   int default_position_count = 0;
   bool in_activation = false;
   uint32_t focus_generation = 0;
+  HTASK task_override = nullptr;  // TaskScope
 };
 
 UserState& state();
+HTASK current_task();  // the TaskScope's task, else GetCurrentTask()
 void ensure_desktop();
 
 Window* find(Hw h);

@@ -200,7 +200,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR cls_name, LPCSTR title, DWORD style, 
   w->id = child ? WORD(vok_handle_value(menu)) : 0;
   w->menu = child ? nullptr : menu;
   w->instance = inst;
-  w->task = GetCurrentTask();
+  w->task = current_task();
   w->owner = owner_h;
   w->proc = c->proc;
   w->extra.resize(c->cb_wnd_extra);

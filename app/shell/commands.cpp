@@ -1,0 +1,87 @@
+#include "commands.h"
+
+#include "appwnd.h"
+#include "database.h"
+#include "pending.h"
+#include "prefs.h"
+#include "../../resources/vokres.h"
+
+namespace {
+
+void FileOpen(TAppWindow&, LPARAM) { UserDb.OpenFromMenu(); }
+void FileClose(TAppWindow&, LPARAM) { UserDb.Close(); }
+void Quit(TAppWindow& app, LPARAM) { PostMessage(app.GetHandle(), WM_CLOSE, 0, 0); }
+void NoAction(TAppWindow&, LPARAM) {}
+void Attenuated(TAppWindow& app, LPARAM lParam) { app.OnAttenuatedSignal(lParam); }
+
+}  // namespace
+
+// TODO: the null entries are filled in by their modules: toponyms (1002, 1003), printing and the
+// clipboard (1004, 1005, 1010, 1011), disc change and indexes (1020, 1021), the Locate dialogs
+// (1022, 1023), layers (1030-1033), vectors (1034-1036), icons and bitmaps (1037-1044),
+// calibration (1050), player set-up (1051), preferences (1053), the Colors window (1054), the
+// About box (1074).
+const TCommandEntry CommandTable[] = {
+    {CM_FILEOPEN, FileOpen},
+    {CM_FILECLOSE, FileClose},
+    {CM_TOPONYMFAMILY, 0},
+    {CM_TOPONYMIMPORT, 0},
+    {CM_PRINT, 0},
+    {CM_PRINTERSETUP, 0},
+    {CM_QUIT, Quit},
+    {CM_COPY, 0},
+    {CM_COPYTO, 0},
+    {CM_CHANGEDISC, 0},
+    {CM_NAVINDEX, 0},
+    {CM_LOCATECOORD, 0},
+    {CM_LOCATETOPONYM, 0},
+    // The auxiliary players' items stay greyed and have no action.
+    {CM_AUX1CHANGEDISC, NoAction},
+    {CM_AUX2CHANGEDISC, NoAction},
+    {CM_AUX1PANEL, NoAction},
+    {CM_AUX2PANEL, NoAction},
+    {CM_LAYEREDIT, 0},
+    {CM_LAYERSELECT, 0},
+    {CM_LAYERORDER, 0},
+    {CM_GRAPHICLAYOUT, 0},
+    {CM_VECTOREDIT, 0},
+    {CM_VECTORNODE, 0},
+    {CM_VECTORPATTERN, 0},
+    {CM_ICONEDIT, 0},
+    {CM_ICONSELECT, 0},
+    {CM_ICONLAYOUT, 0},
+    {CM_ICON32, 0},
+    {CM_ICON16, 0},
+    {CM_ICONPOINT, 0},
+    {CM_BITMAPADD, 0},
+    {CM_BITMAPEDIT, 0},
+    {CM_CALIBRATE, 0},
+    {CM_PLAYER, 0},
+    {CM_PREFERENCES, 0},
+    {CM_COLORS, 0},
+    {CM_ATTENUATED, Attenuated},
+    {CM_ABOUT, 0},
+};
+const int CommandCount = int(sizeof CommandTable / sizeof CommandTable[0]);
+
+const TCommandEntry* FindCommand(WORD id) {
+  for (const TCommandEntry& e : CommandTable)
+    if (e.id == id) return &e;
+  return 0;
+}
+
+void TAppWindow::OnCommand(WORD id, LPARAM lParam) {
+  SendToolCommand(WORD(id | 0x8000));
+  if (ZoomTargetShown()) EraseZoomTarget();
+  const TCommandEntry* e = FindCommand(id);
+  if (e && e->run) e->run(*this, lParam);
+}
+
+// lParam -1 at start-up (apply without toggling), -2 from the Colors window, 0 from the menu.
+// TODO: the Colors window is asked first and told after, and the picture adjustments are applied
+// again, once they exist.
+void TAppWindow::OnAttenuatedSignal(LPARAM lParam) {
+  if (lParam != -1) Preferences.flags ^= PF_ATTENUATED;
+  CheckMenuItem(GetMenu(handle), CM_ATTENUATED,
+                MF_BYCOMMAND | ((Preferences.flags & PF_ATTENUATED) ? MF_CHECKED : MF_UNCHECKED));
+}

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "user_fixture.h"
+#include "win/ddeml.h"
+#include "winplat/dde.h"
+#include "winplat/testing.h"
+
+namespace {
+
+struct Call {
+  UINT type;
+  UINT fmt;
+  HCONV conv;
+  std::string s1, s2;
+  DWORD size;
+  ULONG_PTR d1;
+};
+
+struct Server {
+  DWORD inst = 0;
+  HSZ service = nullptr, system = nullptr, carto = nullptr;
+  UINT cf_carto = 0;
+  HDDEDATA cached = nullptr;  // app-owned, answered to every ADVREQ
+  std::vector<Call> calls;
+  HDDEDATA execute_answer = (HDDEDATA)DDE_FACK;
+  CONVCONTEXT context{};  // of the last XTYP_CONNECT
+};
+Server* g_server = nullptr;
+
+struct Client {
+  DWORD inst = 0;
+  std::vector<std::vector<uint8_t>> advdata;
+};
+std::vector<Client*> g_clients;
+std::map<HCONV, Client*> g_client_of;
+
+std::string text(DWORD inst, HSZ h) {
+  char buf[256] = {};
+  DdeQueryString(inst, h, buf, sizeof buf, CP_WINANSI);
+  return buf;
+}
+
+HDDEDATA CALLBACK server_cb(UINT type, UINT fmt, HCONV conv, HSZ h1, HSZ h2, HDDEDATA data,
+                            ULONG_PTR d1, ULONG_PTR) {
+  Server& s = *g_server;
+  s.calls.push_back({type, fmt, conv, h1 ? text(s.inst, h1) : "", h2 ? text(s.inst, h2) : "",
+                     data ? DdeGetData(data, nullptr, 0, 0) : 0, d1});
+  switch (type) {
+    case XTYP_CONNECT:
+      if (d1) s.context = *reinterpret_cast<const CONVCONTEXT*>(d1);
+      return (HDDEDATA)(ULONG_PTR)(h1 == s.system || h1 == s.carto);
+    case XTYP_REQUEST:
+      if (h1 == s.system && fmt == CF_TEXT) {
+        std::string reply = h2 == DdeCreateStringHandle(s.inst, "Topics", CP_WINANSI) ? "System\tCarto"
+                                                                                      : "";
+        DdeFreeStringHandle(s.inst, DdeCreateStringHandle(s.inst, "Topics", CP_WINANSI));
+        if (reply.empty()) return nullptr;
+        return DdeCreateDataHandle(s.inst, (LPBYTE)reply.c_str(), DWORD(reply.size() + 1), 0, h2,
+                                   CF_TEXT, 0);
+      }
+      if (fmt == s.cf_carto) {
+        uint8_t block[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        return DdeCreateDataHandle(s.inst, block, sizeof block, 0, h2, fmt, 0);
+      }
+      return nullptr;
+    case XTYP_EXECUTE:
+      return s.execute_answer;
+    case XTYP_ADVSTART:
+      return (HDDEDATA)(ULONG_PTR)(fmt == s.cf_carto);
+    case XTYP_ADVREQ:
+      return s.cached;
+  }
+  return nullptr;
+}
+
+HDDEDATA CALLBACK client_cb(UINT type, UINT, HCONV conv, HSZ, HSZ, HDDEDATA data, ULONG_PTR,
+                            ULONG_PTR) {
+  if (type == XTYP_ADVDATA) {
+    DWORD n = data ? DdeGetData(data, nullptr, 0, 0) : 0;
+    std::vector<uint8_t> bytes(n);
+    if (n) DdeGetData(data, bytes.data(), n, 0);
+    if (Client* c = g_client_of[conv]) c->advdata.push_back(bytes);
+    return (HDDEDATA)DDE_FACK;
+  }
+  return nullptr;
+}
+
+class DdeTest : public usertest::UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    win::dde::reset_ddeml();
+    m_server = Server{};
+    g_server = &m_server;
+    ASSERT_EQ(DdeInitialize(&m_server.inst, server_cb,
+                            APPCMD_FILTERINITS | CBF_FAIL_POKES | CBF_SKIP_REGISTRATIONS |
+                                CBF_SKIP_UNREGISTRATIONS, 0),
+              DMLERR_NO_ERROR);
+    m_server.service = DdeCreateStringHandle(m_server.inst, "VokTest", CP_WINANSI);
+    m_server.system = DdeCreateStringHandle(m_server.inst, "System", CP_WINANSI);
+    m_server.carto = DdeCreateStringHandle(m_server.inst, "CartoParam", CP_WINANSI);
+    m_server.cf_carto = RegisterClipboardFormat("CF_CARTOPARAM");
+    ASSERT_NE(DdeNameService(m_server.inst, m_server.service, nullptr, DNS_REGISTER), nullptr);
+  }
+  void TearDown() override {
+    g_clients.clear();
+    g_client_of.clear();
+    win::dde::reset_ddeml();
+    g_server = nullptr;
+    UserTest::TearDown();
+  }
+
+  HCONV connect(Client& c, const char* topic) {
+    if (!c.inst)
+      EXPECT_EQ(DdeInitialize(&c.inst, client_cb, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
+    g_clients.push_back(&c);
+    HSZ svc = DdeCreateStringHandle(c.inst, "VOKTEST", CP_WINANSI);
+    HSZ top = DdeCreateStringHandle(c.inst, topic, CP_WINANSI);
+    HCONV conv = DdeConnect(c.inst, svc, top, nullptr);
+    g_client_of[conv] = &c;
+    return conv;
+  }
+
+  std::vector<UINT> types() const {
+    std::vector<UINT> t;
+    for (const auto& c : m_server.calls) t.push_back(c.type);
+    return t;
+  }
+
+  Server m_server;
+};
+
+TEST_F(DdeTest, StringHandlesAreOnePerTextAndDieAtZero) {
+  DWORD other = 0;
+  ASSERT_EQ(DdeInitialize(&other, client_cb, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
+  HSZ a = DdeCreateStringHandle(other, "SYSTEM", CP_WINANSI);
+  EXPECT_EQ(a, m_server.system);
+  EXPECT_EQ(DdeCmpStringHandles(a, m_server.carto), 1);
+  EXPECT_EQ(DdeQueryString(other, a, nullptr, 0, CP_WINANSI), 6u);
+  char small[4];
+  EXPECT_EQ(DdeQueryString(other, a, small, sizeof small, CP_WINANSI), 3u);
+  EXPECT_STREQ(small, "Sys");  // the spelling first given
+  EXPECT_TRUE(DdeFreeStringHandle(other, a));
+  EXPECT_FALSE(DdeFreeStringHandle(other, a));  // this instance holds it no more
+  EXPECT_EQ(text(m_server.inst, m_server.system), "System");
+
+  HSZ lone = DdeCreateStringHandle(other, "Lonely", CP_WINANSI);
+  EXPECT_TRUE(DdeKeepStringHandle(other, lone));
+  EXPECT_TRUE(DdeFreeStringHandle(other, lone));
+  EXPECT_TRUE(DdeFreeStringHandle(other, lone));
+  EXPECT_EQ(DdeQueryString(other, lone, nullptr, 0, CP_WINANSI), 0u);
+  EXPECT_EQ(DdeCreateStringHandle(other, std::string(256, 'x').c_str(), CP_WINANSI), nullptr);
+  EXPECT_EQ(DdeGetLastError(other), DMLERR_INVALIDPARAMETER);
+  EXPECT_EQ(DdeGetLastError(other), 0u);
+}
+
+TEST_F(DdeTest, ConnectRequestPokeAndExecute) {
+  Client c;
+  EXPECT_EQ(connect(c, "Nowhere"), nullptr);
+  EXPECT_EQ(DdeGetLastError(c.inst), DMLERR_NO_CONV_ESTABLISHED);
+  HCONV conv = connect(c, "System");
+  ASSERT_NE(conv, nullptr);
+  ASSERT_GE(m_server.calls.size(), 2u);
+  const Call& connect_call = m_server.calls[m_server.calls.size() - 2];
+  EXPECT_EQ(connect_call.type, UINT(XTYP_CONNECT));
+  EXPECT_EQ(connect_call.s1, "System");
+  EXPECT_EQ(m_server.context.cb, 16);
+  EXPECT_EQ(m_server.context.iCodePage, CP_WINANSI);
+  EXPECT_EQ(m_server.calls.back().type, UINT(XTYP_CONNECT_CONFIRM));
+
+  HSZ topics = DdeCreateStringHandle(c.inst, "Topics", CP_WINANSI);
+  DWORD status = 0;
+  HDDEDATA h = DdeClientTransaction(nullptr, 0, conv, topics, CF_TEXT, XTYP_REQUEST, 1000, &status);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(status, DWORD(DDE_FACK));
+  EXPECT_STREQ(reinterpret_cast<char*>(DdeAccessData(h, nullptr)), "System\tCarto");
+  EXPECT_TRUE(DdeFreeDataHandle(h));
+  HSZ other = DdeCreateStringHandle(c.inst, "Formats", CP_WINANSI);
+  EXPECT_EQ(DdeClientTransaction(nullptr, 0, conv, other, CF_TEXT, XTYP_REQUEST, 1000, nullptr), nullptr);
+  EXPECT_EQ(DdeGetLastError(c.inst), DMLERR_NOTPROCESSED);
+
+  // A poke never reaches the callback.
+  size_t before = m_server.calls.size();
+  uint8_t byte = 1;
+  EXPECT_EQ(DdeClientTransaction(&byte, 1, conv, topics, CF_TEXT, XTYP_POKE, 1000, nullptr), nullptr);
+  EXPECT_EQ(DdeGetLastError(c.inst), DMLERR_NOTPROCESSED);
+  EXPECT_EQ(m_server.calls.size(), before);
+
+  // Execute blocks arrive with their exact sizes; the answer decides the client's result.
+  struct Case { DWORD size; HDDEDATA answer; bool ok; UINT error; } cases[] = {
+      {94, (HDDEDATA)DDE_FACK, true, 0},
+      {95, (HDDEDATA)DDE_FACK, true, 0},
+      {83, nullptr, false, DMLERR_NOTPROCESSED},
+      {84, (HDDEDATA)DDE_FBUSY, false, DMLERR_BUSY},
+  };
+  for (const auto& k : cases) {
+    m_server.execute_answer = k.answer;
+    std::vector<uint8_t> block(k.size, 0x41);
+    HDDEDATA r = DdeClientTransaction(block.data(), k.size, conv, nullptr, 0, XTYP_EXECUTE, 1000, nullptr);
+    EXPECT_EQ(r != nullptr, k.ok) << k.size;
+    EXPECT_EQ(DdeGetLastError(c.inst), k.error) << k.size;
+    EXPECT_EQ(m_server.calls.back().type, UINT(XTYP_EXECUTE));
+    EXPECT_EQ(m_server.calls.back().size, k.size);
+  }
+
+  EXPECT_TRUE(DdeDisconnect(conv));
+  win::run_pending();
+  EXPECT_EQ(m_server.calls.back().type, UINT(XTYP_DISCONNECT));
+  EXPECT_EQ(DdeClientTransaction(nullptr, 0, conv, topics, CF_TEXT, XTYP_REQUEST, 1000, nullptr), nullptr);
+}
+
+TEST_F(DdeTest, AdviseLoopsShareOneAppOwnedHandleAndEndWithTheirConversation) {
+  Client a, b;
+  HCONV ca = connect(a, "CartoParam");
+  HCONV cb = connect(b, "CartoParam");
+  ASSERT_TRUE(ca && cb);
+  HSZ item_a = DdeCreateStringHandle(a.inst, "Navigation", CP_WINANSI);
+  HSZ item_b = DdeCreateStringHandle(b.inst, "Navigation", CP_WINANSI);
+  EXPECT_NE(DdeClientTransaction(nullptr, 0, ca, item_a, m_server.cf_carto, XTYP_ADVSTART, 1000, nullptr), nullptr);
+  EXPECT_NE(DdeClientTransaction(nullptr, 0, cb, item_b, m_server.cf_carto,
+                                 XTYP_ADVSTART | XTYPF_ACKREQ, 1000, nullptr), nullptr);
+  EXPECT_EQ(m_server.calls.back().type, UINT(XTYP_ADVSTART));  // the option bits are not added
+  EXPECT_EQ(DdeClientTransaction(nullptr, 0, ca, item_a, CF_TEXT, XTYP_ADVSTART, 1000, nullptr), nullptr);
+
+  uint8_t bytes[4] = {9, 8, 7, 6};
+  m_server.cached = DdeCreateDataHandle(m_server.inst, bytes, 4, 0, m_server.carto, m_server.cf_carto,
+                                        HDATA_APPOWNED);
+  m_server.calls.clear();
+  HSZ item = DdeCreateStringHandle(m_server.inst, "navigation", CP_WINANSI);
+  EXPECT_TRUE(DdePostAdvise(m_server.inst, m_server.carto, item));
+  ASSERT_EQ(m_server.calls.size(), 2u);
+  EXPECT_EQ(m_server.calls[0].type, UINT(XTYP_ADVREQ));
+  EXPECT_EQ(m_server.calls[0].d1 & 0xFFFF, 1u);
+  EXPECT_EQ(m_server.calls[1].d1 & 0xFFFF, 0u);
+  // Refilled after sending: what was sent does not change.
+  DdeAccessData(m_server.cached, nullptr)[0] = 42;
+  win::run_pending();
+  ASSERT_EQ(a.advdata.size(), 1u);
+  ASSERT_EQ(b.advdata.size(), 1u);
+  EXPECT_EQ(a.advdata[0], std::vector<uint8_t>({9, 8, 7, 6}));
+  EXPECT_EQ(b.advdata[0], a.advdata[0]);
+  EXPECT_NE(DdeAccessData(m_server.cached, nullptr), nullptr);  // app-owned: still alive
+
+  // b stops its link; a disconnects with its link live: ADVSTOP then DISCONNECT.
+  m_server.calls.clear();
+  EXPECT_NE(DdeClientTransaction(nullptr, 0, cb, item_b, m_server.cf_carto, XTYP_ADVSTOP, 1000, nullptr), nullptr);
+  DdeUninitialize(a.inst);
+  win::run_pending();
+  EXPECT_EQ(types(), (std::vector<UINT>{XTYP_ADVSTOP, XTYP_ADVSTOP, XTYP_DISCONNECT}));
+  m_server.calls.clear();
+  EXPECT_TRUE(DdePostAdvise(m_server.inst, m_server.carto, item));
+  EXPECT_TRUE(m_server.calls.empty());  // no links left
+  EXPECT_TRUE(DdeFreeDataHandle(m_server.cached));
+  EXPECT_FALSE(DdeFreeDataHandle(m_server.cached));
+}
+
+TEST_F(DdeTest, AnsweredHandlesNotAppOwnedAreDeadAfterwards) {
+  Client c;
+  HCONV conv = connect(c, "CartoParam");
+  ASSERT_NE(conv, nullptr);
+  HDDEDATA kept = nullptr;
+  // The server answers with a handle it keeps: DDEML frees it after sending.
+  m_server.cached = nullptr;
+  HSZ item = DdeCreateStringHandle(c.inst, "Navigation", CP_WINANSI);
+  HDDEDATA got = DdeClientTransaction(nullptr, 0, conv, item, m_server.cf_carto, XTYP_REQUEST, 1000, nullptr);
+  ASSERT_NE(got, nullptr);
+  DWORD size = 0;
+  EXPECT_NE(DdeAccessData(got, &size), nullptr);
+  EXPECT_EQ(size, 12u);
+  uint8_t part[4];
+  EXPECT_EQ(DdeGetData(got, part, 4, 10), 2u);
+  EXPECT_EQ(part[0], 11);
+  // A handle given to a transaction belongs to DDEML afterwards.
+  kept = DdeCreateDataHandle(c.inst, part, 2, 0, nullptr, 0, 0);
+  EXPECT_NE(DdeClientTransaction((LPBYTE)kept, 0xFFFFFFFF, conv, nullptr, 0, XTYP_EXECUTE, 1000, nullptr), nullptr);
+  EXPECT_EQ(DdeAccessData(kept, nullptr), nullptr);
+  EXPECT_FALSE(DdeFreeDataHandle(kept));
+  EXPECT_EQ(DdeGetLastError(c.inst), DMLERR_INVALIDPARAMETER);
+  EXPECT_TRUE(DdeFreeDataHandle(got));
+}
+
+TEST(DdeFrames, RoundTripAndRejectGarbage) {
+  win::dde::Frame f;
+  f.kind = win::dde::Kind::Execute;
+  f.conv = 7;
+  f.xid = 9;
+  f.item = "Item";
+  f.format = 0xC001;
+  f.format_name = "CF_CARTOFRAME";
+  f.context = CONVCONTEXT{16, 0, 0, CP_WINANSI, 0, 0};
+  f.data = std::vector<uint8_t>{1, 2, 3};
+  f.pairs = {{"Vok", "System"}};
+  auto bytes = win::dde::encode(f);
+  win::dde::Frame g;
+  ASSERT_EQ(win::dde::decode(bytes.data(), bytes.size(), &g), long(bytes.size()));
+  EXPECT_EQ(g.format_name, "CF_CARTOFRAME");
+  EXPECT_EQ(*g.data, *f.data);
+  EXPECT_EQ(g.pairs, f.pairs);
+  EXPECT_EQ(win::dde::decode(bytes.data(), bytes.size() - 1, &g), 0);  // incomplete
+  // Every cut and every single-byte change either parses or is refused, never overruns.
+  for (size_t i = 4; i < bytes.size(); ++i) {
+    auto bad = bytes;
+    bad[i] ^= 0xFF;
+    long r = win::dde::decode(bad.data(), bad.size(), &g);
+    EXPECT_TRUE(r == -1 || r == long(bad.size()) || r == 0) << i;
+  }
+  uint8_t oversized[8] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0};
+  EXPECT_EQ(win::dde::decode(oversized, sizeof oversized, &g), -1);
+}
+
+}  // namespace
