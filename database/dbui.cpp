@@ -1,11 +1,19 @@
 #include "dbui.h"
 
+#include "database.h"
+#include "msgbox.h"
+#include "opendb.h"
+#include "winbase.h"
+
 namespace {
 
-int NoBox(HWND, LPCSTR, LPCSTR, UINT style) {
-  return (style & 0x0F) == MB_YESNO || (style & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
+int Box(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+  return SLPMESSAGEBOX(owner, text, caption, style);
 }
-int NoDialog(TUserDb&) { return 0x7FFE; }
+int OpenDialog(TUserDb& db) {
+  TOpenDbDlg dlg(db);
+  return dlg.Run(GetActiveWindow());
+}
 BOOL No() { return FALSE; }
 BOOL InputWaiting() {
   MSG msg;
@@ -18,13 +26,26 @@ void Kill(HWND, UINT id) { KillTimer(0, id); }
 void Send(HWND w, UINT msg, WPARAM wp, LPARAM lp) { SendMessage(w, msg, wp, lp); }
 void Post(HWND w, UINT msg, WPARAM wp, LPARAM lp) { PostMessage(w, msg, wp, lp); }
 BOOL Exists(HWND w) { return IsWindow(w); }
+// Three short notes on voice 1; nothing when the device is busy.
+void Warning() {
+  if (OpenSound() < 0) return;
+  SetVoiceQueueSize(1, 18);
+  for (int i = 0; i < 3; ++i) SetVoiceNote(1, 22, 4, 100);
+  StartSound();
+  WaitSoundState(S_QUEUEEMPTY);
+  StopSound();
+  CloseSound();
+}
 void Nothing() {}
 void NoBroadcast(UINT) {}
-void NoTitle(LPCSTR) {}
+void Title(LPCSTR title) {
+  if (MainWindow && IsWindow(MainWindow->GetHandle())) SetWindowText(MainWindow->GetHandle(), title);
+}
 
-// TODO: a modal dialog test once the dialog manager is there.
-const TDbUiHooks Defaults = {NoBox, NoDialog, InputWaiting, No, Timer, Kill, Send, Post,
-                             Exists, Nothing, Nothing, NoBroadcast, NoTitle};
+// TODO: modalDialogActive, menusChanged and broadcast once the main window has its menu groups and
+// window notification.
+const TDbUiHooks Defaults = {Box,    OpenDialog, InputWaiting, No,      Timer, Kill, Send,
+                             Post,   Exists,     Warning,      Nothing, NoBroadcast, Title};
 
 }  // namespace
 

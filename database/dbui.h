@@ -1,9 +1,5 @@
-// The database layer's few contacts with the window system, each one small function. USER, the
-// dialog manager, the control library's message box and SOUND are not there yet: each of these
-// stands in and goes through a replaceable hook, so that tests see what would be shown.
-// TODO: call MessageBox, DialogBox (dialog 131), PeekMessage, GetActiveWindow, SetTimer/KillTimer,
-// SendMessage/PostMessage, IsWindow, the SOUND functions and the main window's title and menus once
-// USER and SOUND are on main.
+// The database layer's few contacts with the window system, each one small function behind a
+// replaceable hook, so that tests can see what would be shown.
 #pragma once
 
 #include <windows.h>
@@ -45,8 +41,9 @@ struct TDbUiHooks {
   void (*setTitle)(LPCSTR title);  // the main window's title
 };
 
-// The hooks in use; the defaults show nothing, answer IDOK (IDYES for questions), report no input,
-// refuse timers and ignore the rest.
+// The hooks in use. The defaults show the control library's message box, run dialog 131, look at the
+// input queue, use USER's timers and messages, play the warning through SOUND and set the main
+// window's title; modalDialogActive answers FALSE and the menus and broadcast do nothing.
 extern TDbUiHooks DbUi;
 void ResetDbUi();
 

@@ -35,8 +35,9 @@ int TOpenDbDlg::OnOk(LPCSTR dir) {
     return 0x7FFE;
   }
   int r = db.Open("x");
+  idInUse = r == DB_USERINUSE;
   if (r == 0) return 0;
-  if (r == DB_USERINUSE) {
+  if (idInUse) {
     char format[96], text[128], caption[32];
     LoadString(hInst, IDS_IDINUSE, format, sizeof format);
     wsprintf(text, format, (LPCSTR)db.UserId());

@@ -100,3 +100,6 @@
 #define CM_COLORS 1054
 #define CM_ATTENUATED 1055
 #define CM_ABOUT 1074
+
+// Dialogs.
+#define IDD_OPENDB 131

@@ -200,6 +200,7 @@ int Dialog::result;
 TEST_F(Documents, FileOpenChecksTheRootRecord) {
   ASSERT_EQ(UserTask.Open(), 0);
   UserDb.SetName("usr_db");
+  DbUi.openDialog = [](TUserDb&) { return 0x7FFE; };
   EXPECT_EQ(UserDb.OpenFromMenu(), 0x7FFE) << "cancelled";
   DbUi.openDialog = Dialog::Run;
   Dialog::dir = "C:\\VOK\\DB";
