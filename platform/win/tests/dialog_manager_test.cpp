@@ -187,6 +187,24 @@ TEST_F(DialogTest, EndDialogInInitDialogNeverShowsAndQuitEndsTheLoop) {
   EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
+TEST_F(DialogTest, SystemModalDisablesEveryOtherTopLevelWindow) {
+  HWND owner = top("Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND other = top("Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND off = top("Off", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_DISABLED);
+  bool other_enabled = true;
+  step([&](const win::IdleInfo& info) {
+    if (info.kind != win::LoopKind::DialogBox) return false;
+    other_enabled = IsWindowEnabled(other) != 0;
+    EndDialog(info.modal, 9);
+    return true;
+  });
+  EXPECT_EQ(modal(build(kPopup | DS_SYSMODAL, {0, 0, 100, 50}, buttons_dialog()), owner), 9);
+  EXPECT_FALSE(other_enabled);
+  EXPECT_TRUE(IsWindowEnabled(other));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_FALSE(IsWindowEnabled(off));  // it was disabled before
+}
+
 TEST_F(DialogTest, EndDialogOnAModelessDialogHidesIt) {
   HWND dlg = modeless(build(kPopup, {0, 0, 100, 50}, buttons_dialog()), nullptr);
   ASSERT_TRUE(IsWindowVisible(dlg));
