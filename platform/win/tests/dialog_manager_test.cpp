@@ -113,6 +113,10 @@ TEST_F(DialogTest, FailuresGiveTheDocumentedValuesAndLeaveNoWindow) {
   EXPECT_EQ(modal(t, owner), -1);
   std::vector<uint8_t> cut(t.begin(), t.begin() + 20);
   EXPECT_EQ(modal(cut, owner), -1);
+  HGLOBAL cut_block = to_block(cut);  // cut short inside a block: the parse stops at its end
+  EXPECT_EQ(CreateDialogIndirect(instance(), GlobalLock(cut_block), owner, record_proc), nullptr);
+  GlobalUnlock(cut_block);
+  GlobalFree(cut_block);
   EXPECT_EQ(DialogBox(instance(), MAKEINTRESOURCE(999), owner, record_proc), -1);
   EXPECT_EQ(CreateDialog(instance(), MAKEINTRESOURCE(999), owner, record_proc), nullptr);
   EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), owner);
