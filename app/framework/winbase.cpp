@@ -75,8 +75,8 @@ HWND TopOwner(HWND owner) {
   return owner;
 }
 
-using DialogBoxFn = int (*)(HINSTANCE, LPCSTR, HWND, DLGPROC);
-using DialogBoxParamFn = int (*)(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM);
+using DialogBoxFn = int16_t (*)(HINSTANCE, LPCSTR, HWND, DLGPROC);
+using DialogBoxParamFn = int16_t (*)(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM);
 using CreateDialogParamFn = HWND (*)(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM);
 
 // BWCC's entry of an ordinal; the library is loaded at the first use and kept.

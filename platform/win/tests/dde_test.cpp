@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,6 +97,11 @@ class DdeTest : public usertest::UserTest {
  protected:
   void SetUp() override {
     UserTest::SetUp();
+    // A namespace of its own: no other test process's services are seen.
+    char tmpl[] = "/tmp/vok-ddein-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    m_runtime = tmpl;
+    ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
     win::dde::reset_ddeml();
     m_server = Server{};
     g_server = &m_server;
@@ -112,6 +120,9 @@ class DdeTest : public usertest::UserTest {
     g_client_of.clear();
     win::dde::reset_ddeml();
     g_server = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(m_runtime, ec);
+    ::unsetenv("XDG_RUNTIME_DIR");
     UserTest::TearDown();
   }
 
@@ -133,6 +144,7 @@ class DdeTest : public usertest::UserTest {
   }
 
   Server m_server;
+  std::string m_runtime;
 };
 
 TEST_F(DdeTest, StringHandlesAreOnePerTextAndDieAtZero) {
@@ -314,3 +326,167 @@ TEST(DdeFrames, RoundTripAndRejectGarbage) {
 }
 
 }  // namespace
+
+#ifdef DDE_TEST_SERVER
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+struct ProcessRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs a program with an argument vector; its exit status and standard output.
+ProcessRun run(const std::vector<std::string>& argv) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  ProcessRun r;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
+  ::close(fds[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class DdeProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vok-dde-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    m_dir = tmpl;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    m_old = old ? old : "";
+    m_had = old != nullptr;
+    ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+    m_state = m_dir + "/state";
+    m_server = ::fork();
+    if (m_server == 0) {
+      ::execl(DDE_TEST_SERVER, DDE_TEST_SERVER, m_state.c_str(), (char*)nullptr);
+      ::_exit(127);
+    }
+    ASSERT_TRUE(wait_state("links=0"));
+  }
+  void TearDown() override {
+    std::ofstream(m_state + ".stop") << "";
+    int st = 0;
+    if (m_server > 0) ::waitpid(m_server, &st, 0);
+    if (m_had) ::setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  bool wait_state(const std::string& prefix) {
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(m_state);
+      std::string line;
+      if (std::getline(in, line) && line.rfind(prefix, 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  ProcessRun client(std::vector<std::string> args) {
+    args.insert(args.begin(), DDE_CLIENT);
+    return run(args);
+  }
+
+  std::string m_dir, m_state, m_old;
+  bool m_had = false;
+  pid_t m_server = -1;
+};
+
+TEST_F(DdeProcessTest, ClientToolTalksToAServerProcess) {
+  ProcessRun r = client({"services"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "VokTest\n");
+  r = client({"topics", "voktest"});
+  EXPECT_EQ(r.out, "System\nCartoParam\n");
+  r = client({"request", "VokTest", "CartoParam", "Navigation", "CF_CARTOPARAM"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "434152544f000000\n");
+  EXPECT_EQ(client({"execute", "VokTest", "CartoParam", "--format", "CF_CARTOFRAME", "--hex",
+                    "0000aabb", "--prefix-format"}).status, 0);
+  EXPECT_TRUE(wait_state("links=0 executes=1"));
+  EXPECT_EQ(client({"poke", "VokTest", "CartoParam", "X", "--format", "TEXT", "--text", "a"}).status, 1);
+  r = client({"advise", "VokTest", "CartoParam", "Navigation", "CF_CARTOPARAM", "--count", "2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "434152544f000001\n434152544f000002\n");
+  EXPECT_TRUE(wait_state("links=0"));
+  EXPECT_EQ(client({"request", "Nobody", "System", "Topics"}).status, 2);
+  EXPECT_EQ(client({"advise", "VokTest"}).status, 4);
+}
+
+TEST_F(DdeProcessTest, KilledClientLeavesNoLinks) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execl(DDE_CLIENT, DDE_CLIENT, "advise", "VokTest", "CartoParam", "Navigation",
+            "CF_CARTOPARAM", (char*)nullptr);
+    ::_exit(127);
+  }
+  EXPECT_TRUE(wait_state("links=1"));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(wait_state("links=0"));
+}
+
+class DdePeerTest : public DdeProcessTest {
+ protected:
+  void SetUp() override {
+    DdeProcessTest::SetUp();
+    win::reset_machine();
+    win::reset_user();
+    win::dde::reset_ddeml();
+  }
+  void TearDown() override {
+    win::dde::reset_ddeml();
+    win::reset_user();
+    DdeProcessTest::TearDown();
+  }
+};
+
+TEST_F(DdePeerTest, AnotherUsersPeerIsRefused) {
+  DWORD inst = 0;
+  ASSERT_EQ(DdeInitialize(&inst, client_cb, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
+  HSZ svc = DdeCreateStringHandle(inst, "VokTest", CP_WINANSI);
+  HSZ top = DdeCreateStringHandle(inst, "System", CP_WINANSI);
+  win::dde::force_peer_uid(long(::getuid()) + 1);
+  EXPECT_EQ(DdeConnect(inst, svc, top, nullptr), nullptr);
+  EXPECT_EQ(DdeGetLastError(inst), DMLERR_NO_CONV_ESTABLISHED);
+  win::dde::force_peer_uid(-1);
+  HCONV conv = DdeConnect(inst, svc, top, nullptr);
+  ASSERT_NE(conv, nullptr);
+  HSZ topics = DdeCreateStringHandle(inst, "Topics", CP_WINANSI);
+  HDDEDATA h = DdeClientTransaction(nullptr, 0, conv, topics, CF_TEXT, XTYP_REQUEST, 5000, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(reinterpret_cast<char*>(DdeAccessData(h, nullptr)), "System\tCartoParam");
+  DdeFreeDataHandle(h);
+  EXPECT_TRUE(DdeDisconnect(conv));
+}
+
+}  // namespace
+#endif
