@@ -97,7 +97,9 @@ bool LoadFileList(int id, char* out, size_t size, size_t offset) {
 
 }  // namespace
 
-TAppWindow* GetMainWnd() { return static_cast<TAppWindow*>(MainWindow); }
+TAppWindow* GetMainWnd() {
+  return MainWindow && IsWindow(MainWindow->GetHandle()) ? static_cast<TAppWindow*>(MainWindow) : 0;
+}
 
 short IsShareLoaded() {
   char path[144];

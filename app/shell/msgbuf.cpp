@@ -11,8 +11,8 @@ namespace {
 
 // The control library's entry of an ordinal; the library is loaded at the first use and kept.
 FARPROC Quorlib(int ordinal) {
-  static HINSTANCE lib = 0;
-  if ((UINT_PTR)lib < 32) lib = LoadLibrary("QUORLIB.DLL");
+  HINSTANCE lib = GetModuleHandle("QUORLIB");
+  if (!lib) lib = LoadLibrary("QUORLIB.DLL");
   if ((UINT_PTR)lib < 32) return 0;
   return GetProcAddress(lib, MAKEINTRESOURCE(ordinal));
 }

@@ -480,9 +480,9 @@ class DirListTest : public ControlsTest {
 TEST_F(DirListTest, FillsDrivesDirectoriesAndFilesInWindowsForm) {
   HWND dlg = make({{4, 4, 80, 80, 90, kChild | WS_VSCROLL | LBS_SORT, "ListBox", ""},
                    {90, 4, 80, 10, 91, WS_CHILD | WS_VISIBLE, "Static", ""}});
-  char spec[64] = "C:\\VOK\\*.*";
-  ASSERT_NE(DlgDirList(dlg, spec, 90, 91, DDL_DIRECTORY | DDL_DRIVES), 0);
-  EXPECT_STREQ(spec, "*.*");
+  char request[64] = "C:\\VOK\\*.*";
+  ASSERT_NE(DlgDirList(dlg, request, 90, 91, DDL_DIRECTORY | DDL_DRIVES), 0);
+  EXPECT_STREQ(request, "*.*");
   EXPECT_EQ(items(dlg, 90), (std::vector<std::string>{"a.bmp", "readme", "vok.ini", "[..]", "[db]",
                                                       "[maps]", "[-c-]", "[-d-]"}));
   char path[64];
@@ -490,15 +490,15 @@ TEST_F(DirListTest, FillsDrivesDirectoriesAndFilesInWindowsForm) {
   EXPECT_STREQ(path, "C:\\VOK");
 
   // Only the kinds asked, in a sub-directory named without a pattern.
-  std::strcpy(spec, "maps");
-  ASSERT_NE(DlgDirList(dlg, spec, 90, 91, 0xC010), 0);
+  std::strcpy(request, "maps");
+  ASSERT_NE(DlgDirList(dlg, request, 90, 91, 0xC010), 0);
   EXPECT_EQ(items(dlg, 90), (std::vector<std::string>{"[..]", "[-c-]", "[-d-]"}));
   GetDlgItemText(dlg, 91, path, sizeof path);
   EXPECT_STREQ(path, "C:\\VOK\\MAPS");
 
   // A bad directory changes nothing.
-  std::strcpy(spec, "C:\\NOWHERE\\*.*");
-  EXPECT_EQ(DlgDirList(dlg, spec, 90, 91, DDL_DIRECTORY), 0);
+  std::strcpy(request, "C:\\NOWHERE\\*.*");
+  EXPECT_EQ(DlgDirList(dlg, request, 90, 91, DDL_DIRECTORY), 0);
   EXPECT_EQ(items(dlg, 90).size(), 3u);
   EXPECT_EQ(win::dos::current_directory(), "C:\\VOK\\MAPS");
 

@@ -476,8 +476,8 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_GETEXTENDEDUI:
       return s->extended_ui;
     case CB_DIR: {
-      std::string spec = lp ? (LPCSTR)lp : "*.*";
-      return dlg::fill_dir_list(h, spec, UINT(wp), true);
+      std::string path = lp ? (LPCSTR)lp : "*.*";
+      return dlg::fill_dir_list(h, path, UINT(wp), true);
     }
     case WM_SETTEXT:
       if (s->edit) return SendMessage(s->edit, WM_SETTEXT, wp, lp);
@@ -511,13 +511,8 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = dlg::begin_paint(h, &ps);
-      if (dc) draw_field(h, dc);
-      dlg::end_paint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return paint_with(h, [&](HDC dc) { draw_field(h, dc); });
     default:
       return DefWindowProc(h, msg, wp, lp);
   }
@@ -525,15 +520,6 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void register_combobox() {
-  WNDCLASS wc{};
-  if (GetClassInfo(nullptr, "ComboBox", &wc)) return;
-  wc = WNDCLASS{};
-  wc.style = CS_DBLCLKS | CS_PARENTDC;
-  wc.lpfnWndProc = combo_proc;
-  wc.cbWndExtra = kExtra;
-  wc.lpszClassName = "ComboBox";
-  register_system_class(wc);
-}
+void register_combobox() { register_control("ComboBox", combo_proc, CS_DBLCLKS | CS_PARENTDC); }
 
 }  // namespace win::ctl

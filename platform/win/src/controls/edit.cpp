@@ -716,13 +716,8 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = dlg::begin_paint(h, &ps);
-      if (dc) draw(h, dc);
-      dlg::end_paint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return paint_with(h, [&](HDC dc) { draw(h, dc); });
     default:
       return DefWindowProc(h, msg, wp, lp);
   }
@@ -730,15 +725,6 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void register_edit() {
-  WNDCLASS wc{};
-  if (GetClassInfo(nullptr, "Edit", &wc)) return;
-  wc = WNDCLASS{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = edit_proc;
-  wc.cbWndExtra = kExtra;
-  wc.lpszClassName = "Edit";
-  register_system_class(wc);
-}
+void register_edit() { register_control("Edit", edit_proc, CS_DBLCLKS); }
 
 }  // namespace win::ctl

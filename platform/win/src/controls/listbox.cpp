@@ -619,8 +619,8 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_SETCOLUMNWIDTH:
       return 0;
     case LB_DIR: {
-      std::string spec = lp ? (LPCSTR)lp : "*.*";
-      return dlg::fill_dir_list(h, spec, UINT(wp), false);
+      std::string path = lp ? (LPCSTR)lp : "*.*";
+      return dlg::fill_dir_list(h, path, UINT(wp), false);
     }
     case WM_SETFOCUS:
       s->focus = true;
@@ -738,13 +738,8 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = dlg::begin_paint(h, &ps);
-      if (dc) paint(h, s, dc);
-      dlg::end_paint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return paint_with(h, [&](HDC dc) { paint(h, s, dc); });
     case kLbSetCombo:
       s->combo = (HWND)(UINT_PTR)wp;
       return 0;
@@ -780,23 +775,8 @@ bool is_combo_list(HWND h) {
 }
 
 void register_listbox() {
-  WNDCLASS wc{};
-  if (!GetClassInfo(nullptr, "ListBox", &wc)) {
-    wc = WNDCLASS{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = list_proc;
-    wc.cbWndExtra = kExtra;
-    wc.lpszClassName = "ListBox";
-    register_system_class(wc);
-  }
-  if (!GetClassInfo(nullptr, "ComboLBox", &wc)) {
-    wc = WNDCLASS{};
-    wc.style = CS_DBLCLKS | CS_SAVEBITS;
-    wc.lpfnWndProc = list_proc;
-    wc.cbWndExtra = kExtra;
-    wc.lpszClassName = "ComboLBox";
-    register_system_class(wc);
-  }
+  register_control("ListBox", list_proc, CS_DBLCLKS);
+  register_control("ComboLBox", list_proc, CS_DBLCLKS | CS_SAVEBITS);
 }
 
 }  // namespace win::ctl

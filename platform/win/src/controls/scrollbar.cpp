@@ -277,13 +277,8 @@ LRESULT CALLBACK scroll_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = dlg::begin_paint(h, &ps);
-      if (dc) draw(h, dc);
-      dlg::end_paint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return paint_with(h, [&](HDC dc) { draw(h, dc); });
     default:
       return DefWindowProc(h, msg, wp, lp);
   }
@@ -300,16 +295,7 @@ void show_window_bar(HWND h, int which, bool show) {
 
 }  // namespace
 
-void register_scrollbar() {
-  WNDCLASS wc{};
-  if (GetClassInfo(nullptr, "ScrollBar", &wc)) return;
-  wc = WNDCLASS{};
-  wc.style = CS_DBLCLKS | CS_PARENTDC;
-  wc.lpfnWndProc = scroll_proc;
-  wc.cbWndExtra = kExtra;
-  wc.lpszClassName = "ScrollBar";
-  register_system_class(wc);
-}
+void register_scrollbar() { register_control("ScrollBar", scroll_proc, CS_DBLCLKS | CS_PARENTDC); }
 
 void reset_scroll_bars() { window_bars().clear(); }
 
