@@ -414,6 +414,62 @@ TEST_F(Startup, LockedKeyboardDropsAcceleratorsAndSessionEndWritesTheIni) {
   EXPECT_TRUE(done);
 }
 
+// While running: a grey-text colour the program did not set is left alone; WIN.INI changes of
+// [intl] or of no named section reach the notification list, others do not; moving the main window
+// hides the status and map windows, which come back at their placements.
+TEST_F(Startup, RunningWindowFollowsSettingsAndMoves) {
+  int index = COLOR_GRAYTEXT;
+  COLORREF odd = RGB(1, 2, 3);
+  SetSysColors(1, &index, &odd);
+  std::vector<const char*> sections;
+  bool done = false;
+  win::Script script;
+  script
+      .when([](const win::IdleInfo& i) {
+              return win::find_window(Class("VOK:CARTO", true)) && i.kind == win::LoopKind::Main;
+            },
+            [&] {
+              TAppWindow* app = GetMainWnd();
+              ASSERT_NE(app, nullptr);
+              EXPECT_EQ(GetSysColor(COLOR_GRAYTEXT), odd);
+              WNDCLASS wc{};
+              wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                if (m == WM_USER + 102) told.push_back({h, m});
+                return DefWindowProc(h, m, w, l);
+              };
+              wc.hInstance = m_res;
+              wc.lpszClassName = "IntlListener";
+              RegisterClass(&wc);
+              HWND listener = CreateWindow("IntlListener", "", WS_POPUP, 0, 0, 1, 1, 0, 0, m_res, 0);
+              app->AddNotifyWindow(listener);
+              told.clear();
+              for (const char* section : {"windows", "intl", "INTL", (const char*)nullptr, ""})
+                SendMessage(app->GetHandle(), WM_WININICHANGE, 0, (LPARAM)section);
+              EXPECT_EQ(told.size(), 4u);
+              app->RemoveNotifyWindow(listener);
+              DestroyWindow(listener);
+
+              HWND stat = StatWnd->GetHandle();
+              RECT before, after;
+              GetWindowRect(stat, &before);
+              SetWindowPos(app->GetHandle(), 0, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+              EXPECT_TRUE(IsWindowVisible(stat));
+              ShowWindow(app->GetHandle(), SW_RESTORE);
+              EXPECT_FALSE(IsWindowVisible(stat));
+              win::run_pending();
+              EXPECT_TRUE(IsWindowVisible(stat));
+              GetWindowRect(stat, &after);
+              EXPECT_EQ(after.left, before.left);
+              EXPECT_EQ(after.top, before.top);
+              EXPECT_EQ(after.right - after.left, 800);
+              done = true;
+              PostMessage(app->GetHandle(), WM_COMMAND, CM_QUIT, 0);
+            });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(GetSysColor(COLOR_GRAYTEXT), odd);
+}
+
 // The built program itself, on a copy of the sample machine: it reaches its message loop and ends
 // cleanly when the session ends (SIGTERM), having written its INI file.
 // FIXME: disabled while the platform's process exit after a session end runs the modules' exit
