@@ -395,8 +395,19 @@ HWND CreateDialogIndirect(HINSTANCE inst, const void* t, HWND parent, DLGPROC pr
 HWND CreateDialogIndirectParam(HINSTANCE inst, const void* t, HWND parent, DLGPROC proc,
                                LPARAM param) {
   if (!t) return nullptr;
-  // The template's own counts bound the parse; the size only keeps the parser inside 64 KB.
-  return create_dialog(inst, t, 0xFFFF, parent, proc, param, false, 0);
+  // Inside a global block the parse stops at its end; elsewhere the template's own counts bound
+  // it (within 64 KB).
+  size_t size = 0xFFFF;
+  if (DWORD g = GlobalHandle(t)) {
+    auto h = vok_make_handle<HGLOBAL>(LOWORD(g));
+    if (auto* base = (const uint8_t*)GlobalLock(h)) {
+      size_t offset = size_t((const uint8_t*)t - base);
+      DWORD total = GlobalSize(h);
+      size = offset < total ? total - offset : 0;
+      GlobalUnlock(h);
+    }
+  }
+  return create_dialog(inst, t, size, parent, proc, param, false, 0);
 }
 
 BOOL EndDialog(HWND dlg, int result) {
