@@ -83,6 +83,7 @@ class Startup : public ::testing::Test {
     mc.windows_dir = "C:\\WINDOWS";
     mc.system_dir = "C:\\WINDOWS\\SYSTEM";
     mc.run_dir = (m_root / "run").string();
+    fs::create_directories(mc.run_dir);
     mc.clock_mode = win::ClockMode::Virtual;
     win::clock::reset_clock();
     win::reset_user();
@@ -412,6 +413,35 @@ TEST_F(Startup, LockedKeyboardDropsAcceleratorsAndSessionEndWritesTheIni) {
             });
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(done);
+}
+
+// With the user base open the menus follow it, and Quit closes it after the windows are gone: its
+// menu refresh and broadcast then find no window and no list.
+TEST_F(Startup, QuitWithTheUserBaseOpen) {
+  bool done = false;
+  win::Script script;
+  script
+      .when([](const win::IdleInfo& i) {
+              return win::find_window(Class("VOK:CARTO", true)) && i.kind == win::LoopKind::Main;
+            },
+            [&] {
+              TAppWindow* app = GetMainWnd();
+              ASSERT_NE(app, nullptr);
+              ASSERT_EQ(UserDb.Open("x"), 0);
+              app->EnableMenus(-1);
+              HMENU bar = GetMenu(app->GetHandle());
+              EXPECT_TRUE(GetMenuState(bar, CM_FILEOPEN, MF_BYCOMMAND) & MF_GRAYED);
+              EXPECT_FALSE(GetMenuState(bar, CM_FILECLOSE, MF_BYCOMMAND) & MF_GRAYED);
+              EXPECT_FALSE(GetMenuState(bar, CM_TOPONYMFAMILY, MF_BYCOMMAND) & MF_GRAYED);
+              HWND listener = CreateWindow("Static", "", WS_POPUP, 0, 0, 1, 1, 0, 0, m_res, 0);
+              app->AddNotifyWindow(listener);
+              done = true;
+              PostMessage(app->GetHandle(), WM_COMMAND, CM_QUIT, 0);
+            });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(UserDb.IsOpen());
+  EXPECT_NE(ReadFile(IniPath()).find("IDUsager=TEST"), std::string::npos);
 }
 
 // While running: a grey-text colour the program did not set is left alone; WIN.INI changes of
