@@ -323,8 +323,15 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY:
       free_state<ComboState>(h);
       return DefWindowProc(h, msg, wp, lp);
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+      // While dropped, Enter and Escape close the list rather than the dialog.
+      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+      auto* m = (const MSG*)lp;
+      if (s->dropped && m && m->message == WM_KEYDOWN &&
+          (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+        code |= DLGC_WANTALLKEYS;
+      return code;
+    }
     case WM_SETFONT:
       s->font = (HFONT)(UINT_PTR)wp;
       if (s->edit) SendMessage(s->edit, WM_SETFONT, wp, lp);
