@@ -383,7 +383,8 @@ TEST_F(Startup, SampleMachineReachesItsLoopAndQuits) {
   EXPECT_FALSE(BaseTask.IsOpen());
 }
 
-// Keys: accelerator commands are dropped while the keyboard is locked, menu commands are not;
+// Keys: Ctrl and Shift are followed until the focus goes; while the keyboard is locked keys and
+// accelerator commands are dropped, menu commands are not;
 // WM_ENDSESSION(TRUE) closes at once, writing the INI before anything more is dispatched.
 TEST_F(Startup, LockedKeyboardDropsAcceleratorsAndSessionEndWritesTheIni) {
   bool done = false;
@@ -396,7 +397,16 @@ TEST_F(Startup, LockedKeyboardDropsAcceleratorsAndSessionEndWritesTheIni) {
             [&] {
               TAppWindow* app = GetMainWnd();
               ASSERT_NE(app, nullptr);
+              HWND h = app->GetHandle();
+              SendMessage(h, WM_KEYDOWN, VK_CONTROL, 0);
+              EXPECT_TRUE(app->TestFlags(AW_CTRL));
+              SendMessage(h, WM_KEYUP, VK_SHIFT, 0);  // Shift was not down: Ctrl stays
+              EXPECT_TRUE(app->TestFlags(AW_CTRL));
+              SendMessage(h, WM_KILLFOCUS, 0, 0);
+              EXPECT_FALSE(app->TestFlags(AW_CTRL | AW_SHIFT));
               app->LockKeyboard(1);
+              SendMessage(h, WM_KEYDOWN, VK_SHIFT, 0);
+              EXPECT_FALSE(app->TestFlags(AW_SHIFT));
               SendMessage(app->GetHandle(), WM_COMMAND, CM_ATTENUATED, MAKELPARAM(0, 1));
               EXPECT_FALSE(Preferences.flags & PF_ATTENUATED);
               SendMessage(app->GetHandle(), WM_COMMAND, CM_ATTENUATED, 0);
