@@ -368,7 +368,8 @@ TEST_F(ControlsTest, DropDownListComboDropsSelectsAndCloses) {
       dropped_at_closeup = SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
     return std::nullopt;
   };
-  SendMessage(combo, WM_KEYDOWN, VK_RETURN, 1);
+  MSG enter{combo, WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
+  EXPECT_TRUE(IsDialogMessage(dlg, &enter));  // the list closes; the dialog gets no IDOK
   EXPECT_FALSE(dropped_at_closeup);
   auto cmds = commands();
   EXPECT_EQ(cmds, (std::vector<std::pair<int, int>>{
@@ -402,8 +403,41 @@ TEST_F(ControlsTest, DropDownListComboDropsSelectsAndCloses) {
   send(dlg, 70, CB_SHOWDROPDOWN, FALSE);
   SendMessage(combo, WM_CHAR, 27, 1);
   EXPECT_TRUE(commands().empty());
+
+  // A drop-down's field passes the list keys to its combo box.
+  send(dlg, 71, CB_ADDSTRING, 0, (LPARAM)"x");
+  SetFocus(edit);
+  seen().clear();
+  SendMessage(edit, WM_KEYDOWN, VK_F4, 1);
+  EXPECT_TRUE(send(dlg, 71, CB_GETDROPPEDSTATE));
+  MSG esc{edit, WM_KEYDOWN, VK_ESCAPE, 1, 0, {0, 0}};
+  EXPECT_TRUE(IsDialogMessage(dlg, &esc));
+  EXPECT_FALSE(send(dlg, 71, CB_GETDROPPEDSTATE));
+  EXPECT_EQ(commands(), (std::vector<std::pair<int, int>>{
+                            {71, CBN_DROPDOWN}, {71, CBN_SELENDCANCEL}, {71, CBN_CLOSEUP}}));
   DestroyWindow(dlg);
   EXPECT_FALSE(IsWindow(list));
+}
+
+TEST_F(ControlsTest, SimpleComboShowsItsListAndFillsTheField) {
+  HWND dlg = make({{4, 4, 80, 60, 72, kChild | CBS_SIMPLE | CBS_SORT, "ComboBox", ""}});
+  HWND combo = GetDlgItem(dlg, 72);
+  for (const char* s : {"pear", "apple"}) send(dlg, 72, CB_ADDSTRING, 0, (LPARAM)s);
+  HWND list = GetDlgItem(combo, 1000), edit = GetDlgItem(combo, 1001);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(IsWindowVisible(list));
+  RECT ir;
+  SendMessage(list, LB_GETITEMRECT, 1, (LPARAM)&ir);
+  seen().clear();
+  SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, ir.top + 2));
+  SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(3, ir.top + 2));
+  EXPECT_EQ(text(edit), "pear");
+  EXPECT_EQ(send(dlg, 72, CB_GETCURSEL), 1);
+  EXPECT_EQ(commands(), (std::vector<std::pair<int, int>>{{72, CBN_SELCHANGE}}));
+  SendMessage(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, ir.top + 2));
+  EXPECT_EQ(commands().back(), std::make_pair(72, int(CBN_DBLCLK)));
+  DestroyWindow(dlg);
 }
 
 TEST_F(ControlsTest, ScrollBarsRangePositionAndNotifications) {

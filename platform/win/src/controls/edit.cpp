@@ -334,6 +334,15 @@ std::string selected(EditState* s) {
   return s->text.substr(size_t(lo), size_t(hi - lo));
 }
 
+// The combo box whose field this edit is, or 0.
+HWND combo_of(HWND h) {
+  HWND p = GetParent(h);
+  if (!p || GetDlgCtrlID(h) != 1001) return nullptr;
+  char b[16] = {};
+  GetClassName(p, b, sizeof b);
+  return casemap::equal_nocase(b, "ComboBox") ? p : nullptr;
+}
+
 bool read_only(HWND h) { return (style_of(h) & ES_READONLY) != 0; }
 
 void copy(HWND h, EditState* s) {
@@ -498,6 +507,7 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       auto* m = (const MSG*)lp;
+      if (HWND combo = combo_of(h)) code |= SendMessage(combo, WM_GETDLGCODE, wp, lp) & DLGC_WANTALLKEYS;
       if (multi(h) && (style_of(h) & ES_WANTRETURN) && m && m->message == WM_KEYDOWN &&
           m->wParam == VK_RETURN)
         code |= DLGC_WANTALLKEYS;
@@ -663,6 +673,15 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       typed(h, s, uint8_t(wp));
       return 0;
     case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // The field of a combo box leaves the list keys to the combo.
+      if (HWND combo = combo_of(h)) {
+        bool dropped = SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        bool list_key = wp == VK_UP || wp == VK_DOWN || wp == VK_F4 || wp == VK_PRIOR || wp == VK_NEXT;
+        if (list_key || (dropped && (wp == VK_RETURN || wp == VK_ESCAPE)))
+          return SendMessage(combo, msg, wp, lp);
+      }
+      if (msg == WM_SYSKEYDOWN) return DefWindowProc(h, msg, wp, lp);
       return key_down(h, s, wp);
     case WM_SETFOCUS:
       s->focus = true;
