@@ -120,9 +120,6 @@ TEST_F(CommDlgTest, ResultTooLongAndBadStructures) {
     EXPECT_FALSE(GetOpenFileName(&x)) << b.name;
     EXPECT_EQ(CommDlgExtendedError(), b.error) << b.name;
   }
-  OPENFILENAME none = ofn(0);
-  EXPECT_FALSE(GetOpenFileName(&none));  // no answer queued: the dialog cannot run
-  EXPECT_EQ(CommDlgExtendedError(), DWORD(CDERR_DIALOGFAILURE));
 }
 
 TEST_F(CommDlgTest, PrintDlgDefaultsAndSetup) {
@@ -190,6 +187,120 @@ TEST_F(CommDlgTest, PrintDlgDefaultsAndSetup) {
   EXPECT_FALSE(PrintDlg(&def));
   EXPECT_EQ(CommDlgExtendedError(), DWORD(PDERR_DEFAULTDIFFERENT));
   (void)jet;
+}
+
+}  // namespace
+
+// The file dialog itself, driven by injected input.
+#include "dialog_fixture.h"
+#include "winplat/testing.h"
+
+namespace {
+
+class FileDialogTest : public dlgtest::DialogTest {
+ protected:
+  void SetUp() override {
+    dlgtest::DialogTest::SetUp();
+    char tmpl[] = "/tmp/vok-cdlg-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    m_base = tmpl;
+    win::dos::reset_files();
+    win::commdlg::reset_commdlg();
+    auto& d = win::machine_mut().drives['C' - 'A'];
+    d.root = m_base + "/C";
+    std::filesystem::create_directories(d.root + "/VOK/MAPS/OLD");
+    std::ofstream(d.root + "/VOK/MAPS/A.BMP") << "a";
+    std::ofstream(d.root + "/VOK/MAPS/B.TXT") << "b";
+  }
+  void TearDown() override {
+    win::commdlg::reset_commdlg();
+    win::dos::reset_files();
+    dlgtest::DialogTest::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(m_base, ec);
+  }
+  OPENFILENAME ofn(DWORD flags, const char* title) {
+    OPENFILENAME o{};
+    o.lStructSize = sizeof o;
+    o.lpstrFilter = "Bitmap  (*.BMP)\0*.bmp\0Tous (*.*)\0*.*\0\0";
+    o.nFilterIndex = 1;
+    o.lpstrFile = m_file;
+    o.nMaxFile = 80;
+    o.lpstrInitialDir = "C:\\VOK\\MAPS";
+    o.lpstrTitle = title;
+    o.lpstrDefExt = "bmp";
+    o.Flags = flags;
+    m_file[0] = 0;
+    return o;
+  }
+  static std::vector<std::string> items(HWND list) {
+    std::vector<std::string> out;
+    int n = int(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char buf[64] = {};
+      SendMessage(list, LB_GETTEXT, WPARAM(i), (LPARAM)buf);
+      out.push_back(buf);
+    }
+    return out;
+  }
+
+  std::string m_base;
+  char m_file[128];
+};
+
+UINT CALLBACK centring_hook(HWND dlg, UINT msg, WPARAM, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    auto* o = reinterpret_cast<OPENFILENAME*>(lp);
+    o->lCustData = 1;  // seen
+    RECT r;
+    GetWindowRect(dlg, &r);
+    MoveWindow(dlg, 40, 50, r.right - r.left, r.bottom - r.top, TRUE);
+  }
+  return 0;
+}
+
+TEST_F(FileDialogTest, OpenByTypingANameAndOk) {
+  std::vector<std::string> files, dirs;
+  RECT placed{};
+  win::Script script;
+  script.when_window({"", std::string("Ouvrir")}, [&](HWND dlg) {
+    files = items(GetDlgItem(dlg, 0x460));
+    dirs = items(GetDlgItem(dlg, 0x461));
+    GetWindowRect(dlg, &placed);
+    win::set_text(GetDlgItem(dlg, 0x480), "a");
+    win::post_command(dlg, IDOK);
+  });
+  OPENFILENAME o = ofn(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLEHOOK, "Ouvrir");
+  o.lpfnHook = centring_hook;
+  EXPECT_TRUE(GetOpenFileName(&o));
+  EXPECT_STREQ(m_file, "C:\\VOK\\MAPS\\A.BMP");
+  EXPECT_EQ(files, (std::vector<std::string>{"a.bmp"}));
+  EXPECT_EQ(dirs, (std::vector<std::string>{"c:\\", "vok", "maps", "old"}));
+  EXPECT_EQ(o.lCustData, 1);
+  EXPECT_EQ(placed.left, 40);  // the hook's placement stays
+  EXPECT_EQ(placed.top, 50);
+  EXPECT_EQ(win::dos::current_directory(), "C:\\VOK\\MAPS");  // no NOCHANGEDIR
+}
+
+TEST_F(FileDialogTest, SaveAsksBeforeReplacingAndCancelKeepsTheDirectory) {
+  int boxes = 0;
+  win::Script script;
+  script
+      .when_window({"", std::string("Copier")}, [&](HWND dlg) {
+        win::set_text(GetDlgItem(dlg, 0x480), "A.BMP");
+        win::post_command(dlg, IDOK);
+      })
+      .when([](const win::IdleInfo& i) { return i.kind == win::LoopKind::MessageBox; },
+            [&] {
+              ++boxes;
+              win::press_key('N');  // No: back in the dialog
+            })
+      .when_window({"", std::string("Copier")}, [&](HWND dlg) { win::post_command(dlg, IDCANCEL); });
+  OPENFILENAME o = ofn(OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR, "Copier");
+  EXPECT_FALSE(GetSaveFileName(&o));
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(win::dos::current_directory(), "C:\\");
 }
 
 }  // namespace

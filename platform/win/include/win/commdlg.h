@@ -1,9 +1,13 @@
 // COMMDLG: the file and print dialogs and their extended errors.
 //
-// Known gaps: the dialogs themselves are not built yet. GetOpenFileName, GetSaveFileName and
-// PrintDlg check their structure, flags and printers and then take their answer from the test
-// queue (winplat/commdlg.h); with no answer queued they fail with CDERR_DIALOGFAILURE. Hooks are
-// therefore never called. TODO: the dialogs over the dialog manager.
+// The file dialogs are modal dialogs of the dialog manager (the default template, or the caller's
+// with OFN_ENABLETEMPLATE, filled by control id): files of the current directory matching the
+// selected type, the directory path and subdirectories, the machine's drives; the hook sees
+// WM_INITDIALOG (lParam = the OPENFILENAME) after the filling and every later message first.
+// Tests may queue answers instead (winplat/commdlg.h); the flag checks apply to them alike.
+// Known gaps: the Print Setup dialog is not built: PrintDlg takes its answer from the queue and
+// fails with CDERR_DIALOGFAILURE when none is queued (its hook is never called).
+// TODO: the Print Setup dialog.
 #pragma once
 
 #include "win/gdi_defs.h"
