@@ -64,6 +64,7 @@ void ShellExit() {
     HookHandle = 0;
   }
   Drop(CartoWnd);
+  FreeControlLibrary();
 }
 
 extern "C" int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {

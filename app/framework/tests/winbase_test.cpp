@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include "winbase.h"
@@ -264,6 +266,72 @@ TEST_F(FrameworkDialogs, ModelessDialogsOpenAndDieAfterTheirWindow) {
   EXPECT_EQ(TPopup::deleted, 0);
   SendMessage(owner.GetHandle(), WM_NULL, 0, 0);  // the next message deletes it
   EXPECT_EQ(TPopup::deleted, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs its checks inside WM_INITDIALOG, then ends.
+class TListsDlg : public TDirListDlg {
+ public:
+  std::function<void(TListsDlg&)> check;
+  LRESULT wndProc(UINT m, WPARAM, LPARAM) override {
+    if (m != WM_INITDIALOG) return FALSE;
+    check(*this);
+    EndDialog(handle, 1);
+    return TRUE;
+  }
+};
+
+TEST_F(FrameworkDialogs, DirectoryListsTakeTheDefaultButtonAway) {
+  std::filesystem::create_directories(m_root / "C/MAPS/SUB");
+  std::ofstream(m_root / "C/MAPS/A.DAT") << "x";
+  TTestWnd owner;
+  ASSERT_EQ(owner.Open(1), 1);
+  TListsDlg dlg;
+  dlg.check = [&](TListsDlg& d) {
+    HWND h = d.GetHandle();
+    char spec[64] = "C:\\MAPS\\*.*";
+    d.ListDirs(spec, 241);
+    EXPECT_GT(SendDlgItemMessage(h, 242, LB_GETCOUNT, 0, 0), 0);
+    char files[64] = "C:\\MAPS\\*.DAT";
+    d.ListFiles(files, 241);
+    EXPECT_EQ(SendDlgItemMessage(h, 460, LB_GETCOUNT, 0, 0), 1);
+
+    short id = 242, code = LBN_SETFOCUS;
+    d.OnListNotify(&id, &code);
+    EXPECT_EQ(d.savedDefId, 1);
+    EXPECT_EQ(d.focusedList, 242);
+    EXPECT_EQ(LOWORD(SendMessage(h, DM_GETDEFID, 0, 0)), 0xFFFF);
+    id = 460;
+    code = LBN_SETFOCUS;
+    d.OnListNotify(&id, &code);
+    EXPECT_EQ(d.savedDefId, 1);  // the first saved id is kept
+
+    id = -1;  // Enter while a list has the focus acts on the list
+    code = 0;
+    d.OnListNotify(&id, &code);
+    EXPECT_EQ(id, 460);
+    EXPECT_EQ(code, LBN_DBLCLK);
+
+    id = 460;
+    code = LBN_KILLFOCUS;
+    d.OnListNotify(&id, &code);
+    EXPECT_EQ(d.focusedList, 0);
+    EXPECT_EQ(LOWORD(SendMessage(h, DM_GETDEFID, 0, 0)), 1);
+
+    EXPECT_EQ(GetListKind(h, 242), 1);
+    EXPECT_EQ(GetListKind(h, 1), 0);
+    EXPECT_EQ(GetListKind(h, 999), 0);
+    short checked = 0;
+    FirstCheckedRadio(h, 6, 7, &checked);
+    EXPECT_EQ(checked, -1);
+    CheckDlgButton(h, 7, 1);
+    FirstCheckedRadio(h, 6, 7, &checked);
+    EXPECT_EQ(checked, 7);
+  };
+  EXPECT_EQ(dlg.Execute(owner.GetHandle(), MAKEINTRESOURCE(102), 0), 1);
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ class Startup : public ::testing::Test {
     mc.windows_dir = "C:\\WINDOWS";
     mc.system_dir = "C:\\WINDOWS\\SYSTEM";
     mc.run_dir = (m_root / "run").string();
+    fs::create_directories(mc.run_dir);
     mc.clock_mode = win::ClockMode::Virtual;
     win::clock::reset_clock();
     win::reset_user();
@@ -382,7 +383,8 @@ TEST_F(Startup, SampleMachineReachesItsLoopAndQuits) {
   EXPECT_FALSE(BaseTask.IsOpen());
 }
 
-// Keys: accelerator commands are dropped while the keyboard is locked, menu commands are not;
+// Keys: Ctrl and Shift are followed until the focus goes; while the keyboard is locked keys and
+// accelerator commands are dropped, menu commands are not;
 // WM_ENDSESSION(TRUE) closes at once, writing the INI before anything more is dispatched.
 TEST_F(Startup, LockedKeyboardDropsAcceleratorsAndSessionEndWritesTheIni) {
   bool done = false;
@@ -395,7 +397,16 @@ TEST_F(Startup, LockedKeyboardDropsAcceleratorsAndSessionEndWritesTheIni) {
             [&] {
               TAppWindow* app = GetMainWnd();
               ASSERT_NE(app, nullptr);
+              HWND h = app->GetHandle();
+              SendMessage(h, WM_KEYDOWN, VK_CONTROL, 0);
+              EXPECT_TRUE(app->TestFlags(AW_CTRL));
+              SendMessage(h, WM_KEYUP, VK_SHIFT, 0);  // Shift was not down: Ctrl stays
+              EXPECT_TRUE(app->TestFlags(AW_CTRL));
+              SendMessage(h, WM_KILLFOCUS, 0, 0);
+              EXPECT_FALSE(app->TestFlags(AW_CTRL | AW_SHIFT));
               app->LockKeyboard(1);
+              SendMessage(h, WM_KEYDOWN, VK_SHIFT, 0);
+              EXPECT_FALSE(app->TestFlags(AW_SHIFT));
               SendMessage(app->GetHandle(), WM_COMMAND, CM_ATTENUATED, MAKELPARAM(0, 1));
               EXPECT_FALSE(Preferences.flags & PF_ATTENUATED);
               SendMessage(app->GetHandle(), WM_COMMAND, CM_ATTENUATED, 0);
@@ -412,6 +423,35 @@ TEST_F(Startup, LockedKeyboardDropsAcceleratorsAndSessionEndWritesTheIni) {
             });
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(done);
+}
+
+// With the user base open the menus follow it, and Quit closes it after the windows are gone: its
+// menu refresh and broadcast then find no window and no list.
+TEST_F(Startup, QuitWithTheUserBaseOpen) {
+  bool done = false;
+  win::Script script;
+  script
+      .when([](const win::IdleInfo& i) {
+              return win::find_window(Class("VOK:CARTO", true)) && i.kind == win::LoopKind::Main;
+            },
+            [&] {
+              TAppWindow* app = GetMainWnd();
+              ASSERT_NE(app, nullptr);
+              ASSERT_EQ(UserDb.Open("x"), 0);
+              app->EnableMenus(-1);
+              HMENU bar = GetMenu(app->GetHandle());
+              EXPECT_TRUE(GetMenuState(bar, CM_FILEOPEN, MF_BYCOMMAND) & MF_GRAYED);
+              EXPECT_FALSE(GetMenuState(bar, CM_FILECLOSE, MF_BYCOMMAND) & MF_GRAYED);
+              EXPECT_FALSE(GetMenuState(bar, CM_TOPONYMFAMILY, MF_BYCOMMAND) & MF_GRAYED);
+              HWND listener = CreateWindow("Static", "", WS_POPUP, 0, 0, 1, 1, 0, 0, m_res, 0);
+              app->AddNotifyWindow(listener);
+              done = true;
+              PostMessage(app->GetHandle(), WM_COMMAND, CM_QUIT, 0);
+            });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(UserDb.IsOpen());
+  EXPECT_NE(ReadFile(IniPath()).find("IDUsager=TEST"), std::string::npos);
 }
 
 // While running: a grey-text colour the program did not set is left alone; WIN.INI changes of

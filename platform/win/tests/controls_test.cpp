@@ -419,6 +419,27 @@ TEST_F(ControlsTest, DropDownListComboDropsSelectsAndCloses) {
   EXPECT_FALSE(IsWindow(list));
 }
 
+TEST_F(ControlsTest, SimpleComboShowsItsListAndFillsTheField) {
+  HWND dlg = make({{4, 4, 80, 60, 72, kChild | CBS_SIMPLE | CBS_SORT, "ComboBox", ""}});
+  HWND combo = GetDlgItem(dlg, 72);
+  for (const char* s : {"pear", "apple"}) send(dlg, 72, CB_ADDSTRING, 0, (LPARAM)s);
+  HWND list = GetDlgItem(combo, 1000), edit = GetDlgItem(combo, 1001);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(IsWindowVisible(list));
+  RECT ir;
+  SendMessage(list, LB_GETITEMRECT, 1, (LPARAM)&ir);
+  seen().clear();
+  SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, ir.top + 2));
+  SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(3, ir.top + 2));
+  EXPECT_EQ(text(edit), "pear");
+  EXPECT_EQ(send(dlg, 72, CB_GETCURSEL), 1);
+  EXPECT_EQ(commands(), (std::vector<std::pair<int, int>>{{72, CBN_SELCHANGE}}));
+  SendMessage(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, ir.top + 2));
+  EXPECT_EQ(commands().back(), std::make_pair(72, int(CBN_DBLCLK)));
+  DestroyWindow(dlg);
+}
+
 TEST_F(ControlsTest, ScrollBarsRangePositionAndNotifications) {
   HWND dlg = make({{4, 4, 10, 60, 80, kChild | SBS_VERT, "ScrollBar", ""}});
   HWND bar = GetDlgItem(dlg, 80);

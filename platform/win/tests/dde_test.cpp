@@ -490,3 +490,240 @@ TEST_F(DdePeerTest, AnotherUsersPeerIsRefused) {
 
 }  // namespace
 #endif
+
+// The Program Manager peer over raw DDE.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "dos_drive_fixture.h"
+#include "windows.h"
+#include "winplat/atom.h"
+#include "winplat/clock.h"
+#include "winplat/dde.h"
+#include "winplat/log.h"
+#include "winplat/shell.h"
+#include "winplat/toolhelp.h"
+#include "winplat/user.h"
+
+namespace {
+
+// The installer's side of the conversation, as a raw DDE client does it.
+struct Installer {
+  HWND window = nullptr;
+  HWND server = nullptr;
+  int initiate_acks = 0;
+  UINT pending = 0;  // WM_DDE_INITIATE or WM_DDE_EXECUTE while waiting
+  bool got_ack = false;
+  WORD status = 0;
+  int terminates = 0;
+};
+Installer* g_inst = nullptr;
+
+LRESULT CALLBACK installer_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Installer& in = *g_inst;
+  if (msg == WM_DDE_ACK && in.pending == WM_DDE_INITIATE) {
+    ++in.initiate_acks;
+    if (!in.server) {
+      in.server = vok_make_handle<HWND>(wp);
+    } else {
+      PostMessage(vok_make_handle<HWND>(wp), WM_DDE_TERMINATE, (WPARAM)vok_handle_value(hwnd), 0);
+    }
+    GlobalDeleteAtom(LOWORD(lp));
+    GlobalDeleteAtom(HIWORD(lp));
+    return 0;
+  }
+  if (msg == WM_DDE_ACK && in.pending == WM_DDE_EXECUTE) {
+    in.got_ack = true;
+    in.status = LOWORD(lp);
+    return 0;
+  }
+  if (msg == WM_DDE_TERMINATE) {
+    ++in.terminates;
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+class ProgmanTest : public DosDriveTest {
+ protected:
+  void SetUp() override {
+    DosDriveTest::SetUp();
+    win::clock::reset_clock();
+    win::clock::set_mode(win::ClockMode::Virtual);
+    win::clock::set_auto(true);
+    win::reset_user();
+    win::reset_atoms();
+    win::reset_toolhelp();
+    win::progman::reset();
+    make_dir("C/WINDOWS");
+    make_dir("launchers");
+    win::progman::set_launcher_dir(at("launchers"));
+    g_inst = &m_installer;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = installer_proc;
+    wc.lpszClassName = "InstallerDde";
+    ASSERT_NE(RegisterClass(&wc), 0);
+  }
+  void TearDown() override {
+    win::progman::reset();
+    win::reset_user();
+    win::reset_toolhelp();
+    win::clock::reset_clock();
+    g_inst = nullptr;
+    DosDriveTest::TearDown();
+  }
+
+  // Initiate, execute, wait up to 3000 ms for the ACK, free the block, terminate.
+  void install(const std::string& commands) {
+    Installer& in = m_installer;
+    in.window = CreateWindow("InstallerDde", "ProgMan DDE", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                             nullptr, nullptr);
+    ATOM app = GlobalAddAtom("PROGMAN"), topic = GlobalAddAtom("PROGMAN");
+    in.pending = WM_DDE_INITIATE;
+    SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, (WPARAM)vok_handle_value(in.window),
+                MAKELPARAM(app, topic));
+    in.pending = 0;
+    GlobalDeleteAtom(app);
+    GlobalDeleteAtom(topic);
+    if (!in.server) return;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, DWORD(commands.size() + 1));
+    std::memcpy(GlobalLock(h), commands.c_str(), commands.size() + 1);
+    GlobalUnlock(h);
+    in.pending = WM_DDE_EXECUTE;
+    ASSERT_TRUE(PostMessage(in.server, WM_DDE_EXECUTE, (WPARAM)vok_handle_value(in.window),
+                            MAKELPARAM(0, vok_handle_value(h))));
+    DWORD start = GetCurrentTime();
+    MSG m;
+    while (!in.got_ack && GetCurrentTime() - start < 3000)
+      if (PeekMessage(&m, in.window, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE)) DispatchMessage(&m);
+    in.pending = 0;
+    GlobalFree(h);
+    PostMessage(in.server, WM_DDE_TERMINATE, (WPARAM)vok_handle_value(in.window), 0);
+    for (int i = 0; i < 100 && in.terminates == 0; ++i)
+      if (PeekMessage(&m, in.window, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE)) DispatchMessage(&m);
+  }
+
+  Installer m_installer;
+};
+
+const char* const commands =
+    "[CreateGroup(Vok)][ShowGroup(Vok,1)]"
+    " [AddItem(\"C:\\VOK(1)\\VOK.EXE\",\"Vok, the map\",\"C:\\VOK(1)\\VOK.EXE\",0)]";
+
+TEST_F(ProgmanTest, InstallerSequenceAgainstEachPeerMode) {
+  struct Case {
+    const char* name;
+    win::progman::Switches sw;
+    bool server, ack;
+    WORD status;
+    int initiate_acks;
+    size_t items;
+  } cases[] = {
+      {"normal", {}, true, true, 0x8000, 1, 1},
+      {"absent", {true, false, false, false}, false, false, 0, 0, 0},
+      {"silent", {false, true, false, false}, true, false, 0, 1, 1},
+      {"negative", {false, false, true, false}, true, true, 0, 1, 1},
+      {"twice", {false, false, false, true}, true, true, 0x8000, 2, 1},
+  };
+  make_file("C/VOK(1)/VOK.EXE", "program");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    win::progman::reset();
+    win::progman::set_launcher_dir(at("launchers"));
+    std::filesystem::remove(at("C/WINDOWS/PROGMAN.INI"));
+    std::filesystem::remove(at("C/WINDOWS/VOK.GRP"));
+    m_installer = Installer{};
+    win::progman::start(c.sw);
+    install(commands);
+    EXPECT_EQ(m_installer.server != nullptr, c.server);
+    EXPECT_EQ(m_installer.got_ack, c.ack);
+    EXPECT_EQ(m_installer.status, c.status);
+    EXPECT_EQ(m_installer.initiate_acks, c.initiate_acks);
+    EXPECT_EQ(win::global_atoms().find("PROGMAN"), 0u);  // every atom given back
+    size_t items = win::progman::groups().empty() ? 0 : win::progman::groups()[0].items.size();
+    EXPECT_EQ(items, c.items);
+    if (c.server) EXPECT_GE(m_installer.terminates, 1);
+    DestroyWindow(m_installer.window);
+  }
+  // The store of the last run, and the peer's task in the task walk.
+  EXPECT_NE(read("C/WINDOWS/PROGMAN.INI").find("Group1=C:\\WINDOWS\\VOK.GRP"), std::string::npos);
+  EXPECT_NE(read("C/WINDOWS/VOK.GRP").find("Name=Vok, the map"), std::string::npos);
+  bool listed = false;
+  for (const auto& t : win::task_list()) listed |= t.module_name == "PROGMAN";
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(ProgmanTest, LauncherRunsTheInstalledProgramWithItsArguments) {
+  make_file("C/VOK(1)/VOK.EXE", "#!/bin/sh\nprintf '%s|' \"$VOK_MACHINE\" \"$@\" > \"$OUT\"\n");
+  ::chmod(at("C/VOK(1)/VOK.EXE").c_str(), 0755);
+  win::progman::start();
+  ASSERT_TRUE(win::progman::run_commands(
+      "[CreateGroup(Vok)][AddItem(\"C:\\VOK(1)\\VOK.EXE /x $HOME\",\"../Vok $1\")]"
+      "[AddItem(C:\\NONE\\GONE.EXE)]"));
+  ASSERT_EQ(win::progman::groups()[0].items.size(), 2u);
+  EXPECT_EQ(win::progman::groups()[0].items[1].name, "GONE");
+  // One launcher (the missing program gets none), its name made safe, inside the folder.
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(at("launchers")))
+    files.push_back(e.path().filename().string());
+  ASSERT_EQ(files, (std::vector<std::string>{"vok-Vok-___Vok__1.desktop"}));
+  std::ifstream in(at("launchers") + "/" + files[0]);
+  std::string exec;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+  // Undo the string escape, split by the quoting rules, and run it as a launcher would.
+  std::string unescaped;
+  for (size_t i = 0; i < exec.size(); ++i) {
+    if (exec[i] == '\\' && i + 1 < exec.size() && exec[i + 1] == '\\') ++i;
+    unescaped += exec[i];
+  }
+  std::vector<std::string> argv;
+  ASSERT_TRUE(win::split_exec(unescaped, &argv));
+  ASSERT_EQ(argv.size(), 5u);
+  EXPECT_EQ(argv[0], "env");
+  EXPECT_EQ(argv[2], at("C/VOK(1)/VOK.EXE"));
+  EXPECT_EQ(argv[4], "$HOME");
+  ::setenv("OUT", at("out.txt").c_str(), 1);
+  int pid = win::spawn_process(argv);
+  ASSERT_GT(pid, 0);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ::unsetenv("OUT");
+  EXPECT_EQ(read("out.txt"), "|/x|$HOME|");  // VOK_MACHINE empty for the built-in machine
+
+  ASSERT_TRUE(win::progman::run_commands("[DeleteGroup(vok)]"));
+  EXPECT_TRUE(std::filesystem::is_empty(at("launchers")));
+  EXPECT_FALSE(win::progman::run_commands("[DeleteGroup(vok)]"));
+}
+
+TEST(ProgmanParser, CommandGrammar) {
+  using Cmds = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  struct Case {
+    const char* text;
+    bool ok;
+    Cmds cmds;
+  } cases[] = {
+      {"[CreateGroup(Vok)]", true, {{"CreateGroup", {"Vok"}}}},
+      {"[AddItem(\"C:\\V(1)\\,x\",\"a \"\"b\"\"\", , 3 )]", true,
+       {{"AddItem", {"C:\\V(1)\\,x", "a \"b\"", "", "3"}}}},
+      {" [A(1)]  [B(2,3)] ", true, {{"A", {"1"}}, {"B", {"2", "3"}}}},
+      {"[Reload]", true, {{"Reload", {}}}},
+      {"[AddItem(C:\\V)1)]", false, {}},
+      {"[AddItem(\"open)]", false, {}},
+      {"CreateGroup(Vok)", false, {}},
+      {"[CreateGroup(Vok)", false, {}},
+      {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    Cmds got;
+    EXPECT_EQ(win::progman::parse_commands(c.text, &got), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(got, c.cmds) << c.text;
+  }
+}
+
+}  // namespace

@@ -71,3 +71,47 @@ void force_peer_uid(long uid);
 void reset_ddeml();
 
 }  // namespace win::dde
+
+// The Program Manager peer: a platform service task with a hidden top-level window (class
+// "Progman", title "Program Manager") answering raw DDE on the topic PROGMAN. Its groups live in
+// the emulated Windows directory: PROGMAN.INI [Groups] Group<n>=<WINDIR>\<NAME>.GRP, each group
+// file a text file of ours ([Group] Name; [Item<n>] CmdLine, Name, IconPath, IconIndex, DefDir,
+// HotKey, Minimize). Each item also gets a desktop launcher "vok-<group>-<item>.desktop" in the
+// launcher folder (machine file [Shell] LauncherDir; none when unset), whose Exec runs the item's
+// program (resolved through the drives) with VOK_MACHINE set. Log channel "progman": "exec TEXT",
+// "ack STATUS".
+namespace win::progman {
+
+struct Switches {
+  bool absent = false;    // no peer window at all
+  bool silent = false;    // never acknowledges an execute
+  bool negative = false;  // acknowledges every execute with status 0
+  bool twice = false;     // a second peer window also answers the initiate
+};
+
+struct Item {
+  std::string cmd_line, name, icon_path, icon_index, def_dir, hot_key, minimize;
+};
+struct Group {
+  std::string name, file;  // file: DOS path of the group file
+  std::vector<Item> items;
+};
+
+// Starts the peer (its task and window(s)); reads the existing groups. Idempotent.
+void start(const Switches& switches = {});
+// The peer's window(s), first the one that serves executes.
+std::vector<HWND> windows();
+const std::vector<Group>& groups();
+// Runs a command block as an execute would: true when every command succeeded.
+bool run_commands(const std::string& text);
+// Parses a command block into (name, arguments); false on a syntax error.
+bool parse_commands(const std::string& text,
+                    std::vector<std::pair<std::string, std::vector<std::string>>>* out);
+// Quotes arguments by the desktop entry rules (for an Exec value).
+std::string desktop_exec_value(const std::vector<std::string>& argv);
+// The launcher folder in use ("" = none); tests set one.
+void set_launcher_dir(const std::string& linux_dir);
+// Stops the peer and forgets it (test isolation).
+void reset();
+
+}  // namespace win::progman

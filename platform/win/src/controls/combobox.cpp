@@ -27,6 +27,7 @@ struct ComboState {
   bool has_focus = false;
   bool extended_ui = false;
   bool pressed = false;
+  bool filling = false;  // the field is being set from the list: no CBN_EDIT* notices
   HFONT font = nullptr;
 };
 
@@ -115,7 +116,10 @@ void update_field(HWND h, ComboState* s) {
   int sel = cur_sel(s);
   if (s->edit) {
     std::string t = sel >= 0 ? item_text(s, sel) : std::string();
+    s->filling = true;
     SetWindowText(s->edit, t.c_str());
+    if (!IsWindow(h) || !(s = state_of<ComboState>(h))) return;
+    s->filling = false;
     SendMessage(s->edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
   }
   draw_now(h);
@@ -361,8 +365,12 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           if (f != h && !IsChild(h, f)) focus_out(h, s);
           break;
         }
-        case EN_CHANGE: notify(h, CBN_EDITCHANGE); break;
-        case EN_UPDATE: notify(h, CBN_EDITUPDATE); break;
+        case EN_CHANGE:
+          if (!s->filling) notify(h, CBN_EDITCHANGE);
+          break;
+        case EN_UPDATE:
+          if (!s->filling) notify(h, CBN_EDITUPDATE);
+          break;
         default: break;
       }
       return 0;
@@ -438,7 +446,12 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_GETLBTEXTLEN: return to_list(s, LB_GETTEXTLEN, wp, lp);
     case CB_RESETCONTENT:
       to_list(s, LB_RESETCONTENT, 0, 0);
-      if (s->edit) SetWindowText(s->edit, "");
+      if (s->edit) {
+        s->filling = true;
+        SetWindowText(s->edit, "");
+        if (!IsWindow(h) || !(s = state_of<ComboState>(h))) return CB_OKAY;
+        s->filling = false;
+      }
       draw_now(h);
       return CB_OKAY;
     case CB_FINDSTRING: return to_list(s, LB_FINDSTRING, wp, lp);
