@@ -495,6 +495,7 @@ void set_text(HWND h, EditState* s, const char* t) {
 LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   EditState* s = state_of<EditState>(h);
   if (!s && msg != WM_NCCREATE) return DefWindowProc(h, msg, wp, lp);
+  if (s && s->lines.empty()) layout(h, s);  // messages before WM_CREATE see one empty line
   switch (msg) {
     case WM_NCCREATE: {
       s = attach_state<EditState>(h);
