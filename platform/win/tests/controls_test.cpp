@@ -195,6 +195,29 @@ TEST_F(ControlsTest, MultiLineEditLinesAndLocalBlock) {
   DestroyWindow(dlg);
 }
 
+TEST_F(ControlsTest, MultiLineEditScrollsWithItsBar) {
+  HWND dlg = make({{4, 4, 120, 30, 41, kChild | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL,
+                    "Edit", ""}});
+  HWND e = GetDlgItem(dlg, 41);
+  std::string t;
+  for (int i = 0; i < 10; ++i) t += "line\r\n";
+  SetWindowText(e, t.c_str());
+  int lo = 0, hi = 0;
+  GetScrollRange(e, SB_VERT, &lo, &hi);
+  int vis = 10 + 1 - hi;  // lines shown
+  EXPECT_GT(hi, 0);
+  EXPECT_GT(vis, 0);
+  SendMessage(e, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(send(dlg, 41, EM_GETFIRSTVISIBLELINE), 1);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 1);
+  SendMessage(e, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(send(dlg, 41, EM_GETFIRSTVISIBLELINE), hi);
+  // The caret at the end keeps the last line in view.
+  send(dlg, 41, EM_SETSEL, 0, MAKELPARAM(0, 0));
+  EXPECT_EQ(send(dlg, 41, EM_GETFIRSTVISIBLELINE), 0);
+  DestroyWindow(dlg);
+}
+
 TEST_F(ControlsTest, ListBoxContentsAndSearch) {
   HWND dlg = make({{4, 4, 80, 60, 50, kChild | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY, "ListBox", ""}});
   for (const char* s : {"pear", "Apple", "fig", "banana"})
@@ -247,6 +270,12 @@ TEST_F(ControlsTest, ListBoxContentsAndSearch) {
   EXPECT_EQ(send(dlg, 50, LB_DELETESTRING, 0), 5);
   EXPECT_EQ(send(dlg, 50, LB_DELETESTRING, 7), LB_ERR);
   EXPECT_EQ(send(dlg, 50, LB_GETCOUNT), 5);
+  // The bar shows only while the items exceed the view.
+  EXPECT_FALSE(style(list) & WS_VSCROLL);
+  for (int i = 0; i < 10; ++i) send(dlg, 50, LB_ADDSTRING, 0, (LPARAM)"more");
+  EXPECT_TRUE(style(list) & WS_VSCROLL);
+  send(dlg, 50, LB_RESETCONTENT);
+  EXPECT_FALSE(style(list) & WS_VSCROLL);
   DestroyWindow(dlg);
 }
 

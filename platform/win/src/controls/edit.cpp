@@ -38,6 +38,7 @@ struct EditState {
   int undo_anchor = 0, undo_caret = 0;
   bool can_undo = false;
   std::vector<Line> lines;
+  bool vbar = false;  // created with WS_VSCROLL (the bit goes while the bar is hidden)
 };
 
 bool multi(HWND h) { return (style_of(h) & ES_MULTILINE) != 0; }
@@ -195,6 +196,14 @@ void place_caret(HWND h, EditState* s) {
   SetCaretPos(x, y);
 }
 
+// A multi-line edit's window bar follows the view.
+void update_bar(HWND h, EditState* s) {
+  if (!multi(h) || !s->vbar) return;
+  int n = int(s->lines.size()), vis = visible_lines(h, s);
+  SetScrollRange(h, SB_VERT, 0, n > vis ? n - vis : 0, FALSE);
+  SetScrollPos(h, SB_VERT, s->first_line, TRUE);
+}
+
 // Scrolls so that the caret is in view.
 void scroll_to_caret(HWND h, EditState* s) {
   RECT r;
@@ -205,8 +214,8 @@ void scroll_to_caret(HWND h, EditState* s) {
     int before = s->first_line;
     if (li < s->first_line) s->first_line = li;
     if (li >= s->first_line + vis) s->first_line = li - vis + 1;
-    if (before != s->first_line) SendMessage(GetParent(h), WM_COMMAND, id_of(h),
-                                             MAKELPARAM(vok_handle_value(h), EN_VSCROLL));
+    update_bar(h, s);
+    if (before != s->first_line) notify(h, EN_VSCROLL);
   } else {
     HDC dc = GetDC(h);
     if (!dc) return;
@@ -227,6 +236,7 @@ void changed(HWND h, EditState* s) {
   layout(h, s);
   sync_block(h, s);
   scroll_to_caret(h, s);
+  update_bar(h, s);
   dlg::repaint(h);
   notify(h, EN_UPDATE);
   if (IsWindow(h)) notify(h, EN_CHANGE);
@@ -474,6 +484,7 @@ void set_text(HWND h, EditState* s, const char* t) {
   s->can_undo = false;
   layout(h, s);
   sync_block(h, s);
+  update_bar(h, s);
   place_caret(h, s);
   dlg::repaint(h);
   if (same) return;
@@ -484,10 +495,12 @@ void set_text(HWND h, EditState* s, const char* t) {
 LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   EditState* s = state_of<EditState>(h);
   if (!s && msg != WM_NCCREATE) return DefWindowProc(h, msg, wp, lp);
+  if (s && s->lines.empty()) layout(h, s);  // messages before WM_CREATE see one empty line
   switch (msg) {
     case WM_NCCREATE: {
       s = attach_state<EditState>(h);
       auto* cs = (CREATESTRUCT*)lp;
+      s->vbar = (style_of(h) & WS_VSCROLL) != 0;
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
         s->text = multi(h) ? std::string(cs->lpszName) : convert(h, cs->lpszName);
       sync_block(h, s);
@@ -578,9 +591,32 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (multi(h)) {
         s->first_line = std::clamp(s->first_line + int(int16_t(LOWORD(lp))), 0,
                                    std::max(0, int(s->lines.size()) - 1));
+        update_bar(h, s);
+        place_caret(h, s);
         dlg::repaint(h);
       }
       return TRUE;
+    case WM_VSCROLL: {
+      if (!multi(h)) return 0;
+      int to = s->first_line;
+      switch (wp) {
+        case SB_TOP: to = 0; break;
+        case SB_BOTTOM: to = int(s->lines.size()); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: to = LOWORD(lp); break;
+        case SB_ENDSCROLL: return 0;
+        default:
+          SendMessage(h, EM_SCROLL, wp, 0);
+          return 0;
+      }
+      int vis = visible_lines(h, s);
+      to = std::clamp(to, 0, std::max(0, int(s->lines.size()) - vis));
+      if (to != s->first_line) {
+        SendMessage(h, EM_LINESCROLL, 0, MAKELPARAM(to - s->first_line, 0));
+        notify(h, EN_VSCROLL);
+      }
+      return 0;
+    }
     case EM_SCROLL: {
       if (!multi(h)) return 0;
       int vis = visible_lines(h, s), d = 0;
