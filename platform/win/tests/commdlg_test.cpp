@@ -303,4 +303,38 @@ TEST_F(FileDialogTest, SaveAsksBeforeReplacingAndCancelKeepsTheDirectory) {
   EXPECT_EQ(win::dos::current_directory(), "C:\\");
 }
 
+UINT CALLBACK setup_hook(HWND, UINT msg, WPARAM, LPARAM lp) {
+  if (msg == WM_INITDIALOG) reinterpret_cast<PRINTDLG*>(lp)->lCustData = 7;
+  return 0;
+}
+
+TEST_F(FileDialogTest, PrintSetupChoosesASpecificPrinterAndOrientation) {
+  std::filesystem::create_directories(m_base + "/C/WINDOWS");
+  std::ofstream(m_base + "/C/WINDOWS/WIN.INI")
+      << "[windows]\r\ndevice=Laser,LASER,LPT1:\r\n[devices]\r\nLaser=LASER,LPT1:\r\nJet=JET,COM1:\r\n";
+  win::Script script;
+  script.when_window({"", std::string("Print Setup")}, [](HWND dlg) {
+    SendDlgItemMessage(dlg, 0x470, CB_SETCURSEL, 1, 0);
+    CheckRadioButton(dlg, 0x420, 0x421, 0x421);
+    CheckRadioButton(dlg, 0x422, 0x423, 0x423);
+    win::post_command(dlg, IDOK);
+  });
+  PRINTDLG pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_PRINTSETUP | PD_ENABLESETUPHOOK;
+  pd.lpfnSetupHook = setup_hook;
+  ASSERT_TRUE(PrintDlg(&pd));
+  EXPECT_EQ(pd.lCustData, 7);
+  auto* b = static_cast<const uint8_t*>(GlobalLock(pd.hDevNames));
+  DEVNAMES dn;
+  std::memcpy(&dn, b, sizeof dn);
+  EXPECT_STREQ(reinterpret_cast<const char*>(b + dn.wDeviceOffset), "Jet");
+  EXPECT_EQ(dn.wDefault, 0);
+  GlobalUnlock(pd.hDevNames);
+  EXPECT_EQ(static_cast<const DEVMODE*>(GlobalLock(pd.hDevMode))->dmOrientation, DMORIENT_LANDSCAPE);
+  GlobalUnlock(pd.hDevMode);
+  GlobalFree(pd.hDevNames);
+  GlobalFree(pd.hDevMode);
+}
+
 }  // namespace

@@ -5,9 +5,9 @@
 // selected type, the directory path and subdirectories, the machine's drives; the hook sees
 // WM_INITDIALOG (lParam = the OPENFILENAME) after the filling and every later message first.
 // Tests may queue answers instead (winplat/commdlg.h); the flag checks apply to them alike.
-// Known gaps: the Print Setup dialog is not built: PrintDlg takes its answer from the queue and
-// fails with CDERR_DIALOGFAILURE when none is queued (its hook is never called).
-// TODO: the Print Setup dialog.
+// PrintDlg without PD_RETURNDEFAULT runs the Print Setup dialog (default or specific printer,
+// orientation, paper size); its setup hook is served as the file dialogs' hook.
+// Known gaps: the Print dialog proper is the setup dialog; PD_ENABLE*TEMPLATE is ignored.
 #pragma once
 
 #include "win/gdi_defs.h"

@@ -580,6 +580,119 @@ BOOL file_dialog(LPOPENFILENAME ofn, bool save) {
   }
 }
 
+// The Print Setup dialog: default or specific printer, orientation, paper size.
+constexpr WORD rad1 = 0x420, rad2 = 0x421, rad3 = 0x422, rad4 = 0x423, grp1 = 0x430;
+
+std::vector<uint8_t> setup_template() {
+  std::vector<TemplateItem> items = {
+      {6, 4, 200, 44, grp1, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0x80, "Printer"},
+      {12, 14, 190, 10, rad1, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0x80, "&Default Printer"},
+      {12, 26, 60, 10, rad2, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0x80, "Specific &Printer:"},
+      {74, 26, 128, 60, cmb1, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 0x85, ""},
+      {6, 52, 96, 34, grp1 + 1, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0x80, "Orientation"},
+      {12, 62, 80, 10, rad3, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0x80, "Po&rtrait"},
+      {12, 74, 80, 10, rad4, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0x80, "&Landscape"},
+      {108, 52, 98, 9, stc2, WS_CHILD | WS_VISIBLE | SS_LEFT, 0x82, "Si&ze:"},
+      {108, 62, 98, 40, cmb2, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 0x85, ""},
+      {212, 6, 50, 14, IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0x80, "OK"},
+      {212, 24, 50, 14, IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0x80, "Cancel"},
+  };
+  std::vector<uint8_t> b;
+  put32(b, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+  b.push_back(uint8_t(items.size()));
+  put16(b, 10), put16(b, 20), put16(b, 268), put16(b, 92);
+  b.push_back(0);
+  putsz(b, "");
+  putsz(b, "Print Setup");
+  put16(b, 8);
+  putsz(b, "Helv");
+  for (const auto& it : items) {
+    put16(b, uint16_t(it.x)), put16(b, uint16_t(it.y)), put16(b, uint16_t(it.cx)), put16(b, uint16_t(it.cy));
+    put16(b, it.id);
+    put32(b, it.style);
+    b.push_back(it.cls);
+    putsz(b, it.text);
+    b.push_back(0);
+  }
+  return b;
+}
+
+struct SetupDialog {
+  LPPRINTDLG pd;
+  std::vector<Printer> list;
+  std::string def;
+  std::string current;  // the printer the blocks name ("" = default)
+  std::string chosen;
+  SHORT orientation = DMORIENT_PORTRAIT;
+  SHORT paper = DMPAPER_LETTER;
+};
+
+std::map<HWND, SetupDialog*>& setups() {
+  static std::map<HWND, SetupDialog*> d;
+  return d;
+}
+
+BOOL CALLBACK setup_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    auto* sd = reinterpret_cast<SetupDialog*>(lp);
+    setups()[dlg] = sd;
+    int sel = 0;
+    for (size_t i = 0; i < sd->list.size(); ++i) {
+      std::string label = sd->list[i].name + " on " + sd->list[i].port;
+      SendDlgItemMessage(dlg, cmb1, CB_ADDSTRING, 0, (LPARAM)label.c_str());
+      std::string want = sd->current.empty() ? sd->def : sd->current;
+      if (upper(sd->list[i].name) == upper(want)) sel = int(i);
+    }
+    SendDlgItemMessage(dlg, cmb1, CB_SETCURSEL, WPARAM(sel), 0);
+    CheckRadioButton(dlg, rad1, rad2, sd->current.empty() ? rad1 : rad2);
+    CheckRadioButton(dlg, rad3, rad4, sd->orientation == DMORIENT_LANDSCAPE ? rad4 : rad3);
+    SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, (LPARAM) "Letter 8 1/2 x 11 in");
+    SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, (LPARAM) "A4 210 x 297 mm");
+    SendDlgItemMessage(dlg, cmb2, CB_SETCURSEL, sd->paper == DMPAPER_A4 ? 1 : 0, 0);
+    if (sd->pd->Flags & PD_ENABLESETUPHOOK)
+      return sd->pd->lpfnSetupHook(dlg, msg, wp, (LPARAM)sd->pd) ? TRUE : FALSE;
+    return TRUE;
+  }
+  auto it = setups().find(dlg);
+  if (it == setups().end()) return FALSE;
+  SetupDialog& sd = *it->second;
+  if (sd.pd->Flags & PD_ENABLESETUPHOOK)
+    if (UINT r = sd.pd->lpfnSetupHook(dlg, msg, wp, lp)) return BOOL(r);
+  if (msg == WM_DESTROY) {
+    setups().erase(dlg);
+    return FALSE;
+  }
+  if (msg != WM_COMMAND) return FALSE;
+  if (wp == IDOK) {
+    int sel = int(SendDlgItemMessage(dlg, cmb1, CB_GETCURSEL, 0, 0));
+    if (IsDlgButtonChecked(dlg, rad1)) sd.chosen = sd.def;
+    else if (sel >= 0 && size_t(sel) < sd.list.size()) sd.chosen = sd.list[size_t(sel)].name;
+    sd.orientation = IsDlgButtonChecked(dlg, rad4) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    sd.paper = SendDlgItemMessage(dlg, cmb2, CB_GETCURSEL, 0, 0) == 1 ? DMPAPER_A4 : DMPAPER_LETTER;
+    EndDialog(dlg, 1);
+    return TRUE;
+  }
+  if (wp == IDCANCEL) {
+    EndDialog(dlg, 0);
+    return TRUE;
+  }
+  if (wp == cmb1 && HIWORD(lp) == CBN_SELCHANGE) CheckRadioButton(dlg, rad1, rad2, rad2);
+  return FALSE;
+}
+
+// Runs the setup dialog: 1 OK (sd.chosen set), 0 Cancel, -1 failure.
+int run_setup_dialog(SetupDialog& sd) {
+  auto t = setup_template();
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(t.size()));
+  void* p = GlobalLock(h);
+  if (!p) return -1;
+  std::memcpy(p, t.data(), t.size());
+  GlobalUnlock(h);
+  int r = DialogBoxIndirectParam(nullptr, h, sd.pd->hwndOwner, setup_proc, (LPARAM)&sd);
+  GlobalFree(h);
+  return r;
+}
+
 }  // namespace
 
 void answer_next(const Answer& a) { st().answers.push_back(a); }
@@ -619,12 +732,37 @@ BOOL PrintDlg(LPPRINTDLG pd) {
     if (is_default && upper(device) != upper(def)) return set_error(PDERR_DEFAULTDIFFERENT), FALSE;
     if (!find_printer(list, device)) return set_error(PDERR_PRINTERNOTFOUND), FALSE;
   }
-  Answer a;
-  if (!next(&a)) return set_error(CDERR_DIALOGFAILURE), FALSE;
-  if (a.kind == Answer::Kind::Cancel) return set_error(0), FALSE;
-  if (a.kind == Answer::Kind::Error) return set_error(a.error), FALSE;
-  const Printer* p = find_printer(list, a.text);
-  if (a.kind != Answer::Kind::Printer || !p) return set_error(PDERR_PRINTERNOTFOUND), FALSE;
+  SetupDialog sd{pd, list, def, {}, {}, DMORIENT_PORTRAIT, DMPAPER_LETTER};
+  if (pd->hDevNames) {
+    std::string device;
+    bool is_default = false;
+    if (read_devnames(pd->hDevNames, &device, &is_default) && !is_default) sd.current = device;
+  }
+  if (pd->hDevMode && GlobalSize(pd->hDevMode) >= sizeof(DEVMODE)) {
+    if (auto* dm = static_cast<const DEVMODE*>(GlobalLock(pd->hDevMode))) {
+      sd.orientation = dm->dmOrientation;
+      sd.paper = dm->dmPaperSize;
+      GlobalUnlock(pd->hDevMode);
+    }
+  }
+  std::string chosen;
+  bool from_dialog = false;
+  if (st().answers.empty()) {
+    int r = run_setup_dialog(sd);
+    if (r == 0) return set_error(0), FALSE;
+    if (r < 0) return set_error(CDERR_DIALOGFAILURE), FALSE;
+    chosen = sd.chosen;
+    from_dialog = true;
+  } else {
+    Answer a;
+    next(&a);
+    if (a.kind == Answer::Kind::Cancel) return set_error(0), FALSE;
+    if (a.kind == Answer::Kind::Error) return set_error(a.error), FALSE;
+    if (a.kind != Answer::Kind::Printer) return set_error(PDERR_PRINTERNOTFOUND), FALSE;
+    chosen = a.text;
+  }
+  const Printer* p = find_printer(list, chosen);
+  if (!p) return set_error(PDERR_PRINTERNOTFOUND), FALSE;
   DEVMODE old{};
   bool had = false;
   if (pd->hDevMode && GlobalSize(pd->hDevMode) >= sizeof(DEVMODE)) {
@@ -633,6 +771,12 @@ BOOL PrintDlg(LPPRINTDLG pd) {
       had = true;
       GlobalUnlock(pd->hDevMode);
     }
+  }
+  if (from_dialog) {
+    old.dmFields |= DM_ORIENTATION | DM_PAPERSIZE;
+    old.dmOrientation = sd.orientation;
+    old.dmPaperSize = sd.paper;
+    had = true;
   }
   HGLOBAL names = make_devnames(*p, upper(p->name) == upper(def));
   HGLOBAL mode = make_devmode(*p, had ? &old : nullptr);
