@@ -5,15 +5,6 @@
 
 #include "framewk.h"
 
-// Not on every platform build yet: bound weakly, and skipped while absent.
-WINAPI_DECL int TranslateAccelerator(HWND, HACCEL, MSG*) __attribute__((weak));
-WINAPI_DECL HMENU GetSystemMenu(HWND, BOOL) __attribute__((weak));
-WINAPI_DECL BOOL DeleteMenu(HMENU, UINT, UINT) __attribute__((weak));
-
-#ifndef MF_BYPOSITION
-#define MF_BYPOSITION 0x0400
-#endif
-
 TMainWnd* MainWindow = 0;
 
 namespace {
@@ -75,14 +66,15 @@ HWND TopOwner(HWND owner) {
   return owner;
 }
 
-using DialogBoxFn = int (*)(HINSTANCE, LPCSTR, HWND, DLGPROC);
-using DialogBoxParamFn = int (*)(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM);
+using DialogBoxFn = int16_t (*)(HINSTANCE, LPCSTR, HWND, DLGPROC);
+using DialogBoxParamFn = int16_t (*)(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM);
 using CreateDialogParamFn = HWND (*)(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM);
 
-// BWCC's entry of an ordinal; the library is loaded at the first use and kept.
+// BWCC's entry of an ordinal; the library is loaded at the first use and kept (loaded again if it
+// was freed meanwhile).
 FARPROC Bwcc(int ordinal) {
   static HINSTANCE bwcc = 0;
-  if ((UINT_PTR)bwcc < 32) bwcc = LoadLibrary("BWCC.DLL");
+  if ((UINT_PTR)bwcc < 32 || GetModuleUsage(bwcc) == 0) bwcc = LoadLibrary("BWCC.DLL");
   if ((UINT_PTR)bwcc < 32) return 0;
   return GetProcAddress(bwcc, MAKEINTRESOURCE(ordinal));
 }
@@ -148,8 +140,6 @@ void TWinBase::MoveToPoint(DWORD point, short anchor) {
 
 void TWinBase::RemoveMoveCommand() {
   if (!(GetWindowLong(handle, GWL_STYLE) & WS_SYSMENU)) return;
-  // TODO: always present once the platform has menus.
-  if (!GetSystemMenu || !DeleteMenu) return;
   DeleteMenu(GetSystemMenu(handle, FALSE), 1, MF_BYPOSITION);
 }
 
@@ -276,7 +266,7 @@ short TMainWnd::RunMessageLoop() {
       }
       if (taken) continue;
     }
-    if (accelerators && TranslateAccelerator && TranslateAccelerator(handle, accelerators, &msg))
+    if (accelerators && TranslateAccelerator(handle, accelerators, &msg))
       continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);

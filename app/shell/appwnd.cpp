@@ -73,21 +73,18 @@ void ReadDirectory(const TIniNameTable& names, int key, LPCSTR def, TDatabase& d
   if (dir[0] && vok_dos_chdir(db.Directory()) != 0) db.SetDirectory("");
 }
 
-// A name of a file list up to its '.'.
-void NameBeforeDot(const char* name, size_t max, char* out) {
-  size_t i = 0;
-  for (; i < max && name[i] && name[i] != '.'; ++i) out[i] = name[i];
-  out[i] = 0;
-}
-
-bool LoadFileList(int id, char* out, size_t size, size_t offset) {
+// The name at offset of a file-list resource, up to its '.': false when the resource is missing.
+bool LoadFileListName(int id, size_t offset, char* out, size_t size) {
   HRSRC r = FindResource(hInst, MAKEINTRESOURCE(id), RT_RCDATA);
-  if (!r || SizeofResource(hInst, r) < offset + 1) return false;
-  HGLOBAL h = LoadResource(hInst, r);
+  DWORD n = r ? SizeofResource(hInst, r) : 0;
+  HGLOBAL h = n > offset ? LoadResource(hInst, r) : 0;
   const char* p = h ? static_cast<const char*>(LockResource(h)) : 0;
-  if (p) NameBeforeDot(p + offset, size - 1 < SizeofResource(hInst, r) - offset ? size - 1
-                                                                              : SizeofResource(hInst, r) - offset,
-                       out);
+  if (p) {
+    size_t i = 0;
+    for (; i + 1 < size && offset + i < n && p[offset + i] && p[offset + i] != '.'; ++i)
+      out[i] = p[offset + i];
+    out[i] = 0;
+  }
   if (h) {
     UnlockResource(h);
     FreeResource(h);
@@ -97,7 +94,9 @@ bool LoadFileList(int id, char* out, size_t size, size_t offset) {
 
 }  // namespace
 
-TAppWindow* GetMainWnd() { return static_cast<TAppWindow*>(MainWindow); }
+TAppWindow* GetMainWnd() {
+  return MainWindow && IsWindow(MainWindow->GetHandle()) ? static_cast<TAppWindow*>(MainWindow) : 0;
+}
 
 short IsShareLoaded() {
   char path[144];
@@ -114,12 +113,12 @@ short IsShareLoaded() {
 
 short ReadDirectories(const TIniNameTable& names) {
   char internalName[15], userName[15];
-  if (!LoadFileList(IDR_INTERNALFILES, internalName, sizeof internalName, 0)) return 0;
+  if (!LoadFileListName(IDR_INTERNALFILES, 0, internalName, sizeof internalName)) return 0;
   ReadDirectory(names, TIniNameTable::KeyInternalDir, names[TIniNameTable::DefDirectory], InternalDb);
   ReadDirectory(names, TIniNameTable::KeyNavigDir, names[TIniNameTable::DefDirectory], NavigIndexDb);
   ReadDirectory(names, TIniNameTable::KeyUserDir, "", UserDb);
   InternalDb.SetName(internalName);
-  if (!LoadFileList(IDR_USERFILES, userName, sizeof userName, 28)) return 0;
+  if (!LoadFileListName(IDR_USERFILES, 28, userName, sizeof userName)) return 0;
   UserDb.SetName(userName);
   return 1;
 }
@@ -434,6 +433,7 @@ LRESULT TAppWindow::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGING:
       OnPositionChanging(reinterpret_cast<const WINDOWPOS*>(lParam));
       break;
+    // TODO: WM_NCLBUTTONDOWN closes a tool-box combo box's dropped list, once tool boxes exist.
     case WM_KILLFOCUS:
       flags &= WORD(~(AW_CTRL | AW_SHIFT));
       return 0;

@@ -9,11 +9,16 @@ MessageBoxProc MessageBoxHook = 0;
 
 namespace {
 
+HINSTANCE loadedQuorlib = 0;  // the load this module made, freed by FreeControlLibrary
+
 // The control library's entry of an ordinal; the library is loaded at the first use and kept.
 FARPROC Quorlib(int ordinal) {
-  static HINSTANCE lib = 0;
-  if ((UINT_PTR)lib < 32) lib = LoadLibrary("QUORLIB.DLL");
-  if ((UINT_PTR)lib < 32) return 0;
+  HINSTANCE lib = GetModuleHandle("QUORLIB");
+  if (!lib) {
+    lib = LoadLibrary("QUORLIB.DLL");
+    if ((UINT_PTR)lib < 32) return 0;
+    loadedQuorlib = lib;
+  }
   return GetProcAddress(lib, MAKEINTRESOURCE(ordinal));
 }
 
@@ -40,4 +45,9 @@ char* GetBtnLibName(char* buffer) {
   buffer[0] = 0;
   if (auto name = Entry<char* (*)(char*)>(28)) name(buffer);
   return buffer;
+}
+
+void FreeControlLibrary() {
+  if (loadedQuorlib) FreeLibrary(loadedQuorlib);
+  loadedQuorlib = 0;
 }

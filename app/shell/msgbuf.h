@@ -32,3 +32,5 @@ extern MessageBoxProc MessageBoxHook;
 void SetMsgBoxParam(HTASK task, HWND* box);
 // GETBTNLIBNAME (ordinal 28): the button-face library's file name; "" without the control library.
 char* GetBtnLibName(char* buffer);
+// Frees the control library when this module loaded it (at the shell's exit).
+void FreeControlLibrary();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framewk.h"
+#include "msgbuf.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
 
@@ -143,15 +144,13 @@ void RoundProjected(double values[2], short metres, LONG scale) {
   for (int i = 0; i < 2; ++i) values[i] = step * std::floor(values[i] / step + 0.5);
 }
 
-// TODO: shown through the control library's message box (MB_ICONHAND, owned by the active window)
-// once it exists; until then the text is composed and logged.
+// "Degree = 91" and why, in the message box owned by the active window.
 static void ShowAngleError(int field, int value) {
   static const int ids[3] = {IDS_DEGREE, IDS_MINUTE, IDS_SECOND};
-  char head[32], tail[64], text[128];
-  LoadString(hInst, ids[field], head, sizeof head);
-  LoadString(hInst, IDS_ANGLEERROR, tail, sizeof tail);
-  wsprintf(text, "%s%d%s", (LPSTR)head, value, (LPSTR)tail);
-  (void)text;
+  LoadString(hInst, ids[field], TextPart1(), 128);
+  LoadString(hInst, IDS_ANGLEERROR, TextPart2(), 128);
+  wsprintf(TextPart3(), "%s%d%s", TextPart1(), value, TextPart2());
+  ShellMessageBox(GetActiveWindow(), TextPart3(), 0, MB_ICONHAND);
 }
 
 short DmsToDegrees(double values[2], short fields[8], short check) {
@@ -173,12 +172,8 @@ short DmsToDegrees(double values[2], short fields[8], short check) {
       }
     }
     double degrees = (f[0] == DMS_PLUS_ZERO || f[0] == DMS_MINUS_ZERO) ? 0 : std::abs(int(f[0]));
-    double frac = 0;
-    if (f[3] > 0) {
-      int digits = 0;
-      for (int v = f[3]; v > 0; v /= 10) ++digits;
-      frac = f[3] / std::pow(10.0, digits);
-    }
+    // The fourth field counts 1/10000 seconds, as DegreesToDms stores it.
+    double frac = f[3] > 0 ? f[3] / 10000.0 : 0;
     double v = degrees + std::abs(int(f[1])) / 60.0 + (std::abs(int(f[2])) + frac) / 3600.0;
     values[i] = negative ? -v : v;
   }
@@ -203,7 +198,10 @@ HFILE OpenFileChecked(const char* name, short style, OFSTRUCT* of) {
   OFSTRUCT* o = of ? of : &local;
   HFILE h = OpenFile(name, o, UINT(style));
   if (h == HFILE_ERROR && !((style & OF_PROMPT) && o->nErrCode == 2)) {
-    // TODO: string 39 in the control library's message box (MB_ICONEXCLAMATION).
+    LoadString(hInst, IDS_OPENFILEFAILED, TextPart1(), 128);
+    lstrcpyn(TextPart2(), name, 128);
+    wsprintf(TextPart3(), TextPart1(), TextPart2());
+    ShellMessageBox(GetActiveWindow(), TextPart3(), 0, MB_ICONEXCLAMATION);
   }
   return h;
 }

@@ -11,6 +11,7 @@
 #include "pending.h"
 #include "prefs.h"
 #include "statwnd.h"
+#include "winplat/log.h"
 #include "../../resources/vokres.h"
 
 namespace {
@@ -63,6 +64,7 @@ void ShellExit() {
     HookHandle = 0;
   }
   Drop(CartoWnd);
+  FreeControlLibrary();
 }
 
 extern "C" int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
@@ -72,7 +74,10 @@ extern "C" int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int)
   short started = AppWindow->Start();
   if (StatWnd) StatWnd->Start();
   if (CartoWnd) CartoWnd->Start();
-  if (GetMainWnd()) return GetMainWnd()->RunMessageLoop();
+  if (GetMainWnd()) {
+    WIN_LOG("shell", "message loop");
+    return GetMainWnd()->RunMessageLoop();
+  }
   if (started == -1) return -1;
   LoadString(hInst, IDS_CANNOTRUN, TextBuffer, 128);
   ShellMessageBox(0, TextBuffer, 0, MB_ICONHAND);

@@ -1,6 +1,10 @@
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "msgbuf.h"
 #include "numtext.h"
 #include "prefs.h"
 #include "shell_fixture.h"
@@ -88,8 +92,52 @@ TEST_F(NumText, DmsFieldsAreCheckedInOrder) {
   double v[2];
   EXPECT_EQ(DmsToDegrees(v, f, 1), -1);
   EXPECT_EQ(f[0], 0);  // the marker is rewritten
-  EXPECT_NEAR(v[0], -(30 / 60.0 + 0.5 / 3600), 1e-12);
-  EXPECT_NEAR(v[1], -(71 + 12 / 60.0 + 36.25 / 3600), 1e-12);
+  EXPECT_NEAR(v[0], -(30 / 60.0 + 0.0005 / 3600), 1e-12);
+  EXPECT_NEAR(v[1], -(71 + 12 / 60.0 + 36.0025 / 3600), 1e-12);
+}
+
+// The fourth field is 1/10000 s both ways: leading zeros matter, and a round trip keeps 1e-4 s.
+TEST_F(NumText, TenThousandthsOfSecondsRoundTrip) {
+  const struct {
+    short tenThousandths;
+    double seconds;
+  } fractions[] = {{5000, 0.5}, {500, 0.05}, {50, 0.005}, {5, 0.0005}};
+  for (auto c : fractions) {
+    short f[8] = {45, 0, 12, c.tenThousandths, 71, 0, 0, 0};
+    double v[2];
+    ASSERT_EQ(DmsToDegrees(v, f, 1), -1);
+    EXPECT_NEAR((v[0] - 45) * 3600, 12 + c.seconds, 1e-9) << c.tenThousandths;
+  }
+  for (double lat : {45.123456789, -12.000013, 0.5}) {
+    double in[2] = {lat, -71.98765432}, back[2];
+    short f[8];
+    DegreesToDms(in, f, nullptr, 0, 0);
+    ASSERT_EQ(DmsToDegrees(back, f, 0), -1);
+    EXPECT_NEAR(back[0] * 3600, lat * 3600, 1e-4) << lat;
+    EXPECT_NEAR(back[1] * 3600, in[1] * 3600, 1e-4);
+  }
+}
+
+// A field out of range and a file that will not open are reported in the message box.
+TEST_F(NumText, CheckAndOpenFailuresAreShown) {
+  static std::vector<std::pair<std::string, UINT>> shown;
+  shown.clear();
+  MessageBoxHook = [](HWND, LPCSTR text, LPCSTR, UINT style) {
+    shown.push_back({text, style});
+    return IDOK;
+  };
+  short f[8] = {45, 60, 0, 0, 0, 0, 0, 0};
+  double v[2];
+  EXPECT_EQ(DmsToDegrees(v, f, 1), 1);
+  OFSTRUCT of;
+  EXPECT_EQ(OpenFileChecked("C:\\NOFILE.TXT", OF_READ, &of), HFILE_ERROR);
+  EXPECT_EQ(OpenFileChecked("C:\\NOFILE.TXT", OF_READ | OF_PROMPT, &of), HFILE_ERROR);
+  MessageBoxHook = 0;
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].first, "Minute = 60\n\nThis angular measure is in error.");
+  EXPECT_EQ(shown[0].second, UINT(MB_ICONHAND));
+  EXPECT_EQ(shown[1].first, "Unable to open file C:\\NOFILE.TXT!");
+  EXPECT_EQ(shown[1].second, UINT(MB_ICONEXCLAMATION));
 }
 
 TEST_F(NumText, HemispheresRoundingAndTexts) {

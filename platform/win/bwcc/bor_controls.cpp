@@ -405,7 +405,12 @@ void draw_static(HWND h, HDC dc) {
   SelectObject(dc, old);
 }
 
-void repaint_static(HWND h) { InvalidateRect(h, nullptr, TRUE); }
+void repaint_static(HWND h) {
+  HDC dc = IsWindowVisible(h) ? GetDC(h) : nullptr;
+  if (!dc) return;
+  draw_static(h, dc);
+  ReleaseDC(h, dc);
+}
 
 LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT out;

@@ -175,8 +175,8 @@ TEST_F(BwccTest, BitmapButtonsShowTheirFaces) {
 
 // The dialog pattern continues from a tool box drawn with it into the dialog beside it.
 TEST_F(BwccTest, PatternPhaseFollowsTheScreen) {
-  auto brush = (HBRUSH(*)())GetProcAddress(m_bwcc, MAKEINTRESOURCE(10));
-  auto def_proc = (WNDPROC)GetProcAddress(m_bwcc, MAKEINTRESOURCE(14));
+  auto brush = (HBRUSH(*)())(void*)GetProcAddress(m_bwcc, MAKEINTRESOURCE(10));
+  auto def_proc = (WNDPROC)(void*)GetProcAddress(m_bwcc, MAKEINTRESOURCE(14));
   ASSERT_NE(brush, nullptr);
   ASSERT_NE(def_proc, nullptr);
   HBRUSH pattern = brush();
@@ -220,9 +220,9 @@ TEST_F(BwccTest, DialogEntriesByOrdinal) {
   using Modal = int16_t (*)(HINSTANCE, LPCSTR, HWND, DLGPROC);
   using ModalParam = int16_t (*)(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM);
   using Modeless = HWND (*)(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM);
-  auto modal = (Modal)GetProcAddress(m_bwcc, MAKEINTRESOURCE(2));
-  auto modal_param = (ModalParam)GetProcAddress(m_bwcc, MAKEINTRESOURCE(3));
-  auto modeless_entry = (Modeless)GetProcAddress(m_bwcc, MAKEINTRESOURCE(4));
+  auto modal = (Modal)(void*)GetProcAddress(m_bwcc, MAKEINTRESOURCE(2));
+  auto modal_param = (ModalParam)(void*)GetProcAddress(m_bwcc, MAKEINTRESOURCE(3));
+  auto modeless_entry = (Modeless)(void*)GetProcAddress(m_bwcc, MAKEINTRESOURCE(4));
   ASSERT_TRUE(modal && modal_param && modeless_entry);
   dlg_handler() = [](HWND h, UINT m, WPARAM, LPARAM lp) -> std::optional<BOOL> {
     if (m == WM_INITDIALOG && lp == 42) EndDialog(h, 253);

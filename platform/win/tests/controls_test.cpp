@@ -195,6 +195,29 @@ TEST_F(ControlsTest, MultiLineEditLinesAndLocalBlock) {
   DestroyWindow(dlg);
 }
 
+TEST_F(ControlsTest, MultiLineEditScrollsWithItsBar) {
+  HWND dlg = make({{4, 4, 120, 30, 41, kChild | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL,
+                    "Edit", ""}});
+  HWND e = GetDlgItem(dlg, 41);
+  std::string t;
+  for (int i = 0; i < 10; ++i) t += "line\r\n";
+  SetWindowText(e, t.c_str());
+  int lo = 0, hi = 0;
+  GetScrollRange(e, SB_VERT, &lo, &hi);
+  int vis = 10 + 1 - hi;  // lines shown
+  EXPECT_GT(hi, 0);
+  EXPECT_GT(vis, 0);
+  SendMessage(e, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(send(dlg, 41, EM_GETFIRSTVISIBLELINE), 1);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 1);
+  SendMessage(e, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(send(dlg, 41, EM_GETFIRSTVISIBLELINE), hi);
+  // The caret at the end keeps the last line in view.
+  send(dlg, 41, EM_SETSEL, 0, MAKELPARAM(0, 0));
+  EXPECT_EQ(send(dlg, 41, EM_GETFIRSTVISIBLELINE), 0);
+  DestroyWindow(dlg);
+}
+
 TEST_F(ControlsTest, ListBoxContentsAndSearch) {
   HWND dlg = make({{4, 4, 80, 60, 50, kChild | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY, "ListBox", ""}});
   for (const char* s : {"pear", "Apple", "fig", "banana"})
@@ -247,6 +270,12 @@ TEST_F(ControlsTest, ListBoxContentsAndSearch) {
   EXPECT_EQ(send(dlg, 50, LB_DELETESTRING, 0), 5);
   EXPECT_EQ(send(dlg, 50, LB_DELETESTRING, 7), LB_ERR);
   EXPECT_EQ(send(dlg, 50, LB_GETCOUNT), 5);
+  // The bar shows only while the items exceed the view.
+  EXPECT_FALSE(style(list) & WS_VSCROLL);
+  for (int i = 0; i < 10; ++i) send(dlg, 50, LB_ADDSTRING, 0, (LPARAM)"more");
+  EXPECT_TRUE(style(list) & WS_VSCROLL);
+  send(dlg, 50, LB_RESETCONTENT);
+  EXPECT_FALSE(style(list) & WS_VSCROLL);
   DestroyWindow(dlg);
 }
 
@@ -368,7 +397,8 @@ TEST_F(ControlsTest, DropDownListComboDropsSelectsAndCloses) {
       dropped_at_closeup = SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
     return std::nullopt;
   };
-  SendMessage(combo, WM_KEYDOWN, VK_RETURN, 1);
+  MSG enter{combo, WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
+  EXPECT_TRUE(IsDialogMessage(dlg, &enter));  // the list closes; the dialog gets no IDOK
   EXPECT_FALSE(dropped_at_closeup);
   auto cmds = commands();
   EXPECT_EQ(cmds, (std::vector<std::pair<int, int>>{
@@ -402,8 +432,41 @@ TEST_F(ControlsTest, DropDownListComboDropsSelectsAndCloses) {
   send(dlg, 70, CB_SHOWDROPDOWN, FALSE);
   SendMessage(combo, WM_CHAR, 27, 1);
   EXPECT_TRUE(commands().empty());
+
+  // A drop-down's field passes the list keys to its combo box.
+  send(dlg, 71, CB_ADDSTRING, 0, (LPARAM)"x");
+  SetFocus(edit);
+  seen().clear();
+  SendMessage(edit, WM_KEYDOWN, VK_F4, 1);
+  EXPECT_TRUE(send(dlg, 71, CB_GETDROPPEDSTATE));
+  MSG esc{edit, WM_KEYDOWN, VK_ESCAPE, 1, 0, {0, 0}};
+  EXPECT_TRUE(IsDialogMessage(dlg, &esc));
+  EXPECT_FALSE(send(dlg, 71, CB_GETDROPPEDSTATE));
+  EXPECT_EQ(commands(), (std::vector<std::pair<int, int>>{
+                            {71, CBN_DROPDOWN}, {71, CBN_SELENDCANCEL}, {71, CBN_CLOSEUP}}));
   DestroyWindow(dlg);
   EXPECT_FALSE(IsWindow(list));
+}
+
+TEST_F(ControlsTest, SimpleComboShowsItsListAndFillsTheField) {
+  HWND dlg = make({{4, 4, 80, 60, 72, kChild | CBS_SIMPLE | CBS_SORT, "ComboBox", ""}});
+  HWND combo = GetDlgItem(dlg, 72);
+  for (const char* s : {"pear", "apple"}) send(dlg, 72, CB_ADDSTRING, 0, (LPARAM)s);
+  HWND list = GetDlgItem(combo, 1000), edit = GetDlgItem(combo, 1001);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(IsWindowVisible(list));
+  RECT ir;
+  SendMessage(list, LB_GETITEMRECT, 1, (LPARAM)&ir);
+  seen().clear();
+  SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, ir.top + 2));
+  SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(3, ir.top + 2));
+  EXPECT_EQ(text(edit), "pear");
+  EXPECT_EQ(send(dlg, 72, CB_GETCURSEL), 1);
+  EXPECT_EQ(commands(), (std::vector<std::pair<int, int>>{{72, CBN_SELCHANGE}}));
+  SendMessage(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, ir.top + 2));
+  EXPECT_EQ(commands().back(), std::make_pair(72, int(CBN_DBLCLK)));
+  DestroyWindow(dlg);
 }
 
 TEST_F(ControlsTest, ScrollBarsRangePositionAndNotifications) {
@@ -480,9 +543,9 @@ class DirListTest : public ControlsTest {
 TEST_F(DirListTest, FillsDrivesDirectoriesAndFilesInWindowsForm) {
   HWND dlg = make({{4, 4, 80, 80, 90, kChild | WS_VSCROLL | LBS_SORT, "ListBox", ""},
                    {90, 4, 80, 10, 91, WS_CHILD | WS_VISIBLE, "Static", ""}});
-  char spec[64] = "C:\\VOK\\*.*";
-  ASSERT_NE(DlgDirList(dlg, spec, 90, 91, DDL_DIRECTORY | DDL_DRIVES), 0);
-  EXPECT_STREQ(spec, "*.*");
+  char request[64] = "C:\\VOK\\*.*";
+  ASSERT_NE(DlgDirList(dlg, request, 90, 91, DDL_DIRECTORY | DDL_DRIVES), 0);
+  EXPECT_STREQ(request, "*.*");
   EXPECT_EQ(items(dlg, 90), (std::vector<std::string>{"a.bmp", "readme", "vok.ini", "[..]", "[db]",
                                                       "[maps]", "[-c-]", "[-d-]"}));
   char path[64];
@@ -490,15 +553,15 @@ TEST_F(DirListTest, FillsDrivesDirectoriesAndFilesInWindowsForm) {
   EXPECT_STREQ(path, "C:\\VOK");
 
   // Only the kinds asked, in a sub-directory named without a pattern.
-  std::strcpy(spec, "maps");
-  ASSERT_NE(DlgDirList(dlg, spec, 90, 91, 0xC010), 0);
+  std::strcpy(request, "maps");
+  ASSERT_NE(DlgDirList(dlg, request, 90, 91, 0xC010), 0);
   EXPECT_EQ(items(dlg, 90), (std::vector<std::string>{"[..]", "[-c-]", "[-d-]"}));
   GetDlgItemText(dlg, 91, path, sizeof path);
   EXPECT_STREQ(path, "C:\\VOK\\MAPS");
 
   // A bad directory changes nothing.
-  std::strcpy(spec, "C:\\NOWHERE\\*.*");
-  EXPECT_EQ(DlgDirList(dlg, spec, 90, 91, DDL_DIRECTORY), 0);
+  std::strcpy(request, "C:\\NOWHERE\\*.*");
+  EXPECT_EQ(DlgDirList(dlg, request, 90, 91, DDL_DIRECTORY), 0);
   EXPECT_EQ(items(dlg, 90).size(), 3u);
   EXPECT_EQ(win::dos::current_directory(), "C:\\VOK\\MAPS");
 

@@ -171,6 +171,23 @@ class DialogTest : public usertest::UserTest {
     return IsDialogMessage(dlg, &m);
   }
   static DWORD style(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
+  // Saves the screen area of a window as NAME.png when VOK_SCREENSHOT_DIR is set.
+  static void screenshot(HWND h, const std::string& name) {
+    const char* dir = std::getenv("VOK_SCREENSHOT_DIR");
+    if (!dir) return;
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_TRUE(win::SaveScreenshot(std::string(dir) + "/" + name + ".png",
+                                    win::ScreenshotKind::Raw, &r).is_ok());
+  }
+  static COLORREF screen_pixel(HWND h, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(h, &p);
+    HDC dc = GetDC(nullptr);
+    COLORREF c = GetPixel(dc, p.x, p.y);
+    ReleaseDC(nullptr, dc);
+    return c;
+  }
 
   std::vector<std::vector<uint8_t>> m_templates;
   std::vector<int> m_steps;
@@ -207,23 +224,6 @@ class ModuleDialogTest : public DialogTest {
     win::reset_modules();
     win::reset_resources();
     std::filesystem::remove_all(m_root);
-  }
-  // Saves the screen area of a window as NAME.png when VOK_SCREENSHOT_DIR is set.
-  static void screenshot(HWND h, const std::string& name) {
-    const char* dir = std::getenv("VOK_SCREENSHOT_DIR");
-    if (!dir) return;
-    RECT r;
-    GetWindowRect(h, &r);
-    EXPECT_TRUE(win::SaveScreenshot(std::string(dir) + "/" + name + ".png",
-                                    win::ScreenshotKind::Raw, &r).is_ok());
-  }
-  static COLORREF screen_pixel(HWND h, int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(h, &p);
-    HDC dc = GetDC(nullptr);
-    COLORREF c = GetPixel(dc, p.x, p.y);
-    ReleaseDC(nullptr, dc);
-    return c;
   }
   std::filesystem::path m_root;
   HINSTANCE m_bwcc = nullptr;

@@ -28,7 +28,10 @@ BOOL CALLBACK test_dialog_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 HWND dropped_list() {
-  return win::find_window({.class_name = "ComboLBox", .visible_only = true});
+  win::FindSpec wanted;
+  wanted.class_name = "ComboLBox";
+  wanted.visible_only = true;
+  return win::find_window(wanted);
 }
 
 POINT item_point(HWND list, int index) {

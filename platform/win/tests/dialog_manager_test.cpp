@@ -113,6 +113,10 @@ TEST_F(DialogTest, FailuresGiveTheDocumentedValuesAndLeaveNoWindow) {
   EXPECT_EQ(modal(t, owner), -1);
   std::vector<uint8_t> cut(t.begin(), t.begin() + 20);
   EXPECT_EQ(modal(cut, owner), -1);
+  HGLOBAL cut_block = to_block(cut);  // cut short inside a block: the parse stops at its end
+  EXPECT_EQ(CreateDialogIndirect(instance(), GlobalLock(cut_block), owner, record_proc), nullptr);
+  GlobalUnlock(cut_block);
+  GlobalFree(cut_block);
   EXPECT_EQ(DialogBox(instance(), MAKEINTRESOURCE(999), owner, record_proc), -1);
   EXPECT_EQ(CreateDialog(instance(), MAKEINTRESOURCE(999), owner, record_proc), nullptr);
   EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), owner);
@@ -185,6 +189,24 @@ TEST_F(DialogTest, EndDialogInInitDialogNeverShowsAndQuitEndsTheLoop) {
   EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));  // the quit is still there
   EXPECT_EQ(m.wParam, 3);
   EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(DialogTest, SystemModalDisablesEveryOtherTopLevelWindow) {
+  HWND owner = top("Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND other = top("Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND off = top("Off", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_DISABLED);
+  bool other_enabled = true;
+  step([&](const win::IdleInfo& info) {
+    if (info.kind != win::LoopKind::DialogBox) return false;
+    other_enabled = IsWindowEnabled(other) != 0;
+    EndDialog(info.modal, 9);
+    return true;
+  });
+  EXPECT_EQ(modal(build(kPopup | DS_SYSMODAL, {0, 0, 100, 50}, buttons_dialog()), owner), 9);
+  EXPECT_FALSE(other_enabled);
+  EXPECT_TRUE(IsWindowEnabled(other));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_FALSE(IsWindowEnabled(off));  // it was disabled before
 }
 
 TEST_F(DialogTest, EndDialogOnAModelessDialogHidesIt) {

@@ -3,6 +3,7 @@
 #include "winplat/presenter.h"
 #include "winplat/screen.h"
 #include "winplat/testing.h"
+#include "winplat/user_input.h"
 
 using namespace usertest;
 
@@ -59,6 +60,13 @@ TEST_F(PaintTest, PaintOrderParentsFirstSiblingsTopFirst) {
   InvalidateRect(p, &r, TRUE);
   EXPECT_FALSE(GetUpdateRect(ctl, &u, FALSE));
   EXPECT_EQ(painted(), (std::vector<HWND>{p}));
+
+  // WM_SETREDRAW(FALSE) stops painting of a window until it is turned on again.
+  SendMessage(ctl, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(ctl, nullptr, TRUE);
+  EXPECT_TRUE(painted().empty());
+  SendMessage(ctl, WM_SETREDRAW, TRUE, 0);
+  EXPECT_EQ(painted(), (std::vector<HWND>{ctl}));
 
   // A procedure that never validates gets WM_PAINT again; UpdateWindow sends at once.
   int paints = 0;
@@ -195,6 +203,36 @@ TEST_F(PaintTest, SaveUnderPutsBackWhatAPopupCovered) {
     }
     painted();
   }
+}
+
+TEST_F(PaintTest, CaretInvertsAndHidesAroundPainting) {
+  HWND w = white("W", WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  painted();
+  CreateCaret(w, nullptr, 2, 10);
+  SetCaretPos(10, 10);
+  EXPECT_EQ(pixel(110, 110), RGB(255, 255, 255));  // created hidden
+  ShowCaret(w);
+  EXPECT_EQ(pixel(110, 110), RGB(0, 0, 0));
+  EXPECT_EQ(pixel(112, 110), RGB(255, 255, 255));
+  HideCaret(w);
+  HideCaret(w);
+  ShowCaret(w);
+  EXPECT_EQ(pixel(110, 110), RGB(255, 255, 255));  // still hidden once
+  ShowCaret(w);
+  EXPECT_EQ(pixel(110, 110), RGB(0, 0, 0));
+  // Painting over it hides it first and shows it after: still one caret, not erased away.
+  InvalidateRect(w, nullptr, TRUE);
+  painted();
+  EXPECT_EQ(pixel(110, 110), RGB(0, 0, 0));
+  SetCaretPos(50, 50);
+  EXPECT_EQ(pixel(110, 110), RGB(255, 255, 255));
+  EXPECT_EQ(pixel(150, 150), RGB(0, 0, 0));
+  POINT p;
+  GetCaretPos(&p);
+  EXPECT_EQ(p.x, 50);
+  DestroyCaret();
+  EXPECT_EQ(pixel(150, 150), RGB(255, 255, 255));
+  EXPECT_FALSE(win::caret_state().shown);
 }
 
 TEST_F(PaintTest, SiblingsOverlapUnlessTheyClip) {

@@ -45,6 +45,31 @@ typedef BOOL (CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define IDYES 6
 #define IDNO 7
 
+// MessageBox types.
+#define MB_OK 0x0000
+#define MB_OKCANCEL 0x0001
+#define MB_ABORTRETRYIGNORE 0x0002
+#define MB_YESNOCANCEL 0x0003
+#define MB_YESNO 0x0004
+#define MB_RETRYCANCEL 0x0005
+#define MB_TYPEMASK 0x000F
+#define MB_ICONHAND 0x0010
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONQUESTION 0x0020
+#define MB_ICONEXCLAMATION 0x0030
+#define MB_ICONASTERISK 0x0040
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_ICONMASK 0x00F0
+#define MB_DEFBUTTON1 0x0000
+#define MB_DEFBUTTON2 0x0100
+#define MB_DEFBUTTON3 0x0200
+#define MB_DEFMASK 0x0F00
+#define MB_APPLMODAL 0x0000
+#define MB_SYSTEMMODAL 0x1000
+#define MB_TASKMODAL 0x2000
+#define MB_MODEMASK 0x3000
+#define MB_NOFOCUS 0x8000
+
 // DlgDirList attributes.
 #define DDL_READWRITE 0x0000
 #define DDL_READONLY 0x0001
@@ -88,6 +113,12 @@ WINAPI_DECL LRESULT DefDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam
 // (the message filter, the dialog keys) or dispatched, and TRUE.
 WINAPI_DECL BOOL IsDialogMessage(HWND hDlg, MSG* lpMsg);
 
+// A modal box of USER's with the text, the caption (0: USER's string 78) and the buttons of the
+// type; the id of the button chosen (IDOK .. IDNO), 0 when the box cannot be made. Escape gives
+// IDCANCEL when there is a Cancel button, IDOK for MB_OK, nothing otherwise. Its loop filters with
+// MSGF_MESSAGEBOX. MB_TASKMODAL without an owner disables the task's top-level windows for the run.
+WINAPI_DECL int MessageBox(HWND hwndOwner, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+
 WINAPI_DECL LRESULT SendDlgItemMessage(HWND hDlg, int nIDDlgItem, UINT msg, WPARAM wParam,
                                        LPARAM lParam);
 WINAPI_DECL void SetDlgItemText(HWND hDlg, int nIDDlgItem, LPCSTR lpString);
@@ -107,13 +138,13 @@ WINAPI_DECL HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL fPrevious);
 // Dialog units to pixels with the dialog's base units.
 WINAPI_DECL void MapDialogRect(HWND hDlg, LPRECT lpRect);
 
-// Fills list idList (and static idStatic with the current path) from lpPathSpec
-// ("[drive:][dir\]pattern"), which becomes the current drive and directory; lpPathSpec is left
+// Fills list idList (and static idStatic with the current path) from lpPath
+// ("[drive:][dir\]pattern"), which becomes the current drive and directory; lpPath is left
 // holding the pattern. 0 for a bad drive or directory (nothing changed).
-WINAPI_DECL int DlgDirList(HWND hDlg, LPSTR lpPathSpec, int nIDListBox, int nIDStaticPath,
+WINAPI_DECL int DlgDirList(HWND hDlg, LPSTR lpPath, int nIDListBox, int nIDStaticPath,
                            UINT uFileType);
 // The selection of idList: TRUE for a directory ("name\") or a drive ("x:"), FALSE for a file.
 WINAPI_DECL BOOL DlgDirSelect(HWND hDlg, LPSTR lpString, int nIDListBox);
-WINAPI_DECL int DlgDirListComboBox(HWND hDlg, LPSTR lpPathSpec, int nIDComboBox,
+WINAPI_DECL int DlgDirListComboBox(HWND hDlg, LPSTR lpPath, int nIDComboBox,
                                    int nIDStaticPath, UINT uFileType);
 WINAPI_DECL BOOL DlgDirSelectComboBox(HWND hDlg, LPSTR lpString, int nIDComboBox);

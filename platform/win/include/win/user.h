@@ -10,7 +10,7 @@
 // Guesses: the cascaded CW_USEDEFAULT positions and sizes, icon positions of minimised windows, the
 // sizes of menu items and pop-ups, and the look of the frame, caption boxes and scroll bars.
 // Gaps (TODO): outlines while moving and sizing, menu bars on several rows,
-// owner-drawn menu items, TrackPopupMenu, cursor and icon pictures, caret blinking, a queue of its
+// owner-drawn menu items, TrackPopupMenu, cursor and icon pictures, a queue of its
 // own for a second task in the process (winplat/user.h TaskScope), a bridge to the host clipboard. Get/SetWindowLong and Get/SetClassLong carry
 // pointer-sized values (cast procedures with (LONG_PTR)).
 #pragma once

@@ -18,7 +18,8 @@ WINAPI_DECL BOOL PostAppMessage(HTASK hTask, UINT msg, WPARAM wParam, LPARAM lPa
 // Sets the quit flag: WM_QUIT(nExitCode) comes once no posted message matches.
 WINAPI_DECL void PostQuitMessage(int nExitCode);
 // Waits for a message matching the filter (hwnd exactly, or 0 for any; min..max, or 0..0 for all).
-// 0 for WM_QUIT, else non-zero.
+// 0 for WM_QUIT, -1 for a bad window filter, else 1. On the virtual clock a wait with nothing to
+// come (no input, timer, due event or script step) calls the stuck handler (winplat/user.h).
 WINAPI_DECL BOOL GetMessage(MSG* lpMsg, HWND hwnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 // PM_REMOVE, PM_NOREMOVE, PM_NOYIELD; FALSE when nothing matches after one idle pass.
 WINAPI_DECL BOOL PeekMessage(MSG* lpMsg, HWND hwnd, UINT wMsgFilterMin, UINT wMsgFilterMax,

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
 
 #include "win/dialog.h"
 
@@ -26,7 +29,20 @@ void dialog_track_default(HWND dlg, HWND ctl);
 // The template id (or 0 for a template by name or from memory) a dialog was made from.
 uint16_t dialog_template_id(HWND dlg);
 
-// Back to power-on: dialog records dropped, classes registered again. Call after reset_user().
+// Message boxes as tests see them: each box asked for, and, when answering is scripted, the
+// answers given instead of showing the box (an empty queue answers with the default button).
+struct MessageBoxRecord {
+  HWND owner = nullptr;
+  std::string text;
+  std::string caption;  // as shown (the default caption filled in)
+  UINT type = 0;
+  int result = 0;
+};
+const std::vector<MessageBoxRecord>& message_boxes();
+void script_message_boxes(bool on, std::deque<int> answers = {});
+
+// Back to power-on: dialog records and message-box records dropped, scripting off, classes
+// registered again. Call after reset_user().
 void reset_dialogs();
 
 }  // namespace win

@@ -311,13 +311,8 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = dlg::begin_paint(h, &ps);
-      if (dc) draw(h, dc);
-      dlg::end_paint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return paint_with(h, [&](HDC dc) { draw(h, dc); });
     default:
       return DefWindowProc(h, msg, wp, lp);
   }
@@ -325,15 +320,6 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void register_button() {
-  WNDCLASS wc{};
-  if (GetClassInfo(nullptr, "Button", &wc)) return;
-  wc = WNDCLASS{};
-  wc.style = CS_DBLCLKS | CS_PARENTDC;
-  wc.lpfnWndProc = button_proc;
-  wc.cbWndExtra = kExtra;
-  wc.lpszClassName = "Button";
-  register_system_class(wc);
-}
+void register_button() { register_control("Button", button_proc, CS_DBLCLKS | CS_PARENTDC); }
 
 }  // namespace win::ctl

@@ -27,6 +27,7 @@ struct ComboState {
   bool has_focus = false;
   bool extended_ui = false;
   bool pressed = false;
+  bool filling = false;  // the field is being set from the list: no CBN_EDIT* notices
   HFONT font = nullptr;
 };
 
@@ -115,7 +116,10 @@ void update_field(HWND h, ComboState* s) {
   int sel = cur_sel(s);
   if (s->edit) {
     std::string t = sel >= 0 ? item_text(s, sel) : std::string();
+    s->filling = true;
     SetWindowText(s->edit, t.c_str());
+    if (!IsWindow(h) || !(s = state_of<ComboState>(h))) return;
+    s->filling = false;
     SendMessage(s->edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
   }
   draw_now(h);
@@ -323,8 +327,15 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY:
       free_state<ComboState>(h);
       return DefWindowProc(h, msg, wp, lp);
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+      // While dropped, Enter and Escape close the list rather than the dialog.
+      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+      auto* m = (const MSG*)lp;
+      if (s->dropped && m && m->message == WM_KEYDOWN &&
+          (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+        code |= DLGC_WANTALLKEYS;
+      return code;
+    }
     case WM_SETFONT:
       s->font = (HFONT)(UINT_PTR)wp;
       if (s->edit) SendMessage(s->edit, WM_SETFONT, wp, lp);
@@ -354,8 +365,12 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           if (f != h && !IsChild(h, f)) focus_out(h, s);
           break;
         }
-        case EN_CHANGE: notify(h, CBN_EDITCHANGE); break;
-        case EN_UPDATE: notify(h, CBN_EDITUPDATE); break;
+        case EN_CHANGE:
+          if (!s->filling) notify(h, CBN_EDITCHANGE);
+          break;
+        case EN_UPDATE:
+          if (!s->filling) notify(h, CBN_EDITUPDATE);
+          break;
         default: break;
       }
       return 0;
@@ -431,7 +446,12 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_GETLBTEXTLEN: return to_list(s, LB_GETTEXTLEN, wp, lp);
     case CB_RESETCONTENT:
       to_list(s, LB_RESETCONTENT, 0, 0);
-      if (s->edit) SetWindowText(s->edit, "");
+      if (s->edit) {
+        s->filling = true;
+        SetWindowText(s->edit, "");
+        if (!IsWindow(h) || !(s = state_of<ComboState>(h))) return CB_OKAY;
+        s->filling = false;
+      }
       draw_now(h);
       return CB_OKAY;
     case CB_FINDSTRING: return to_list(s, LB_FINDSTRING, wp, lp);
@@ -476,8 +496,8 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_GETEXTENDEDUI:
       return s->extended_ui;
     case CB_DIR: {
-      std::string spec = lp ? (LPCSTR)lp : "*.*";
-      return dlg::fill_dir_list(h, spec, UINT(wp), true);
+      std::string path = lp ? (LPCSTR)lp : "*.*";
+      return dlg::fill_dir_list(h, path, UINT(wp), true);
     }
     case WM_SETTEXT:
       if (s->edit) return SendMessage(s->edit, WM_SETTEXT, wp, lp);
@@ -511,13 +531,8 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = dlg::begin_paint(h, &ps);
-      if (dc) draw_field(h, dc);
-      dlg::end_paint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return paint_with(h, [&](HDC dc) { draw_field(h, dc); });
     default:
       return DefWindowProc(h, msg, wp, lp);
   }
@@ -525,15 +540,6 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void register_combobox() {
-  WNDCLASS wc{};
-  if (GetClassInfo(nullptr, "ComboBox", &wc)) return;
-  wc = WNDCLASS{};
-  wc.style = CS_DBLCLKS | CS_PARENTDC;
-  wc.lpfnWndProc = combo_proc;
-  wc.cbWndExtra = kExtra;
-  wc.lpszClassName = "ComboBox";
-  register_system_class(wc);
-}
+void register_combobox() { register_control("ComboBox", combo_proc, CS_DBLCLKS | CS_PARENTDC); }
 
 }  // namespace win::ctl

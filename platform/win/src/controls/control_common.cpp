@@ -5,6 +5,17 @@
 
 namespace win::ctl {
 
+void register_control(const char* name, WNDPROC proc, UINT class_style) {
+  WNDCLASS wc{};
+  if (GetClassInfo(nullptr, name, &wc)) return;
+  wc = WNDCLASS{};
+  wc.style = class_style;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = kExtra;
+  wc.lpszClassName = name;
+  if (!register_system_class(wc)) CTL_LOG("class \"%s\" not registered", name);
+}
+
 DWORD style_of(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
 WORD id_of(HWND h) { return WORD(GetDlgCtrlID(h)); }
 

@@ -23,6 +23,19 @@ void register_scrollbar();
 // Extra bytes of every standard control: a pointer to its state at offset 0.
 constexpr int kExtra = 4;
 
+// Registers a standard control class (a system class) unless it exists.
+void register_control(const char* name, WNDPROC proc, UINT class_style);
+
+// WM_PAINT: draw(dc) between BeginPaint and EndPaint.
+template <class F>
+LRESULT paint_with(HWND h, F&& draw) {
+  PAINTSTRUCT ps;
+  HDC dc = dlg::begin_paint(h, &ps);
+  if (dc) draw(dc);
+  dlg::end_paint(h, &ps);
+  return 0;
+}
+
 template <class T>
 T* state_of(HWND h) {
   return reinterpret_cast<T*>(GetWindowLong(h, 0));

@@ -38,6 +38,7 @@ struct EditState {
   int undo_anchor = 0, undo_caret = 0;
   bool can_undo = false;
   std::vector<Line> lines;
+  bool vbar = false;  // created with WS_VSCROLL (the bit goes while the bar is hidden)
 };
 
 bool multi(HWND h) { return (style_of(h) & ES_MULTILINE) != 0; }
@@ -195,6 +196,14 @@ void place_caret(HWND h, EditState* s) {
   SetCaretPos(x, y);
 }
 
+// A multi-line edit's window bar follows the view.
+void update_bar(HWND h, EditState* s) {
+  if (!multi(h) || !s->vbar) return;
+  int n = int(s->lines.size()), vis = visible_lines(h, s);
+  SetScrollRange(h, SB_VERT, 0, n > vis ? n - vis : 0, FALSE);
+  SetScrollPos(h, SB_VERT, s->first_line, TRUE);
+}
+
 // Scrolls so that the caret is in view.
 void scroll_to_caret(HWND h, EditState* s) {
   RECT r;
@@ -205,8 +214,8 @@ void scroll_to_caret(HWND h, EditState* s) {
     int before = s->first_line;
     if (li < s->first_line) s->first_line = li;
     if (li >= s->first_line + vis) s->first_line = li - vis + 1;
-    if (before != s->first_line) SendMessage(GetParent(h), WM_COMMAND, id_of(h),
-                                             MAKELPARAM(vok_handle_value(h), EN_VSCROLL));
+    update_bar(h, s);
+    if (before != s->first_line) notify(h, EN_VSCROLL);
   } else {
     HDC dc = GetDC(h);
     if (!dc) return;
@@ -227,6 +236,7 @@ void changed(HWND h, EditState* s) {
   layout(h, s);
   sync_block(h, s);
   scroll_to_caret(h, s);
+  update_bar(h, s);
   dlg::repaint(h);
   notify(h, EN_UPDATE);
   if (IsWindow(h)) notify(h, EN_CHANGE);
@@ -332,6 +342,15 @@ int word_right(EditState* s, int i) {
 std::string selected(EditState* s) {
   int lo = std::min(s->anchor, s->caret), hi = std::max(s->anchor, s->caret);
   return s->text.substr(size_t(lo), size_t(hi - lo));
+}
+
+// The combo box whose field this edit is, or 0.
+HWND combo_of(HWND h) {
+  HWND p = GetParent(h);
+  if (!p || GetDlgCtrlID(h) != 1001) return nullptr;
+  char b[16] = {};
+  GetClassName(p, b, sizeof b);
+  return casemap::equal_nocase(b, "ComboBox") ? p : nullptr;
 }
 
 bool read_only(HWND h) { return (style_of(h) & ES_READONLY) != 0; }
@@ -465,6 +484,7 @@ void set_text(HWND h, EditState* s, const char* t) {
   s->can_undo = false;
   layout(h, s);
   sync_block(h, s);
+  update_bar(h, s);
   place_caret(h, s);
   dlg::repaint(h);
   if (same) return;
@@ -475,10 +495,12 @@ void set_text(HWND h, EditState* s, const char* t) {
 LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   EditState* s = state_of<EditState>(h);
   if (!s && msg != WM_NCCREATE) return DefWindowProc(h, msg, wp, lp);
+  if (s && s->lines.empty()) layout(h, s);  // messages before WM_CREATE see one empty line
   switch (msg) {
     case WM_NCCREATE: {
       s = attach_state<EditState>(h);
       auto* cs = (CREATESTRUCT*)lp;
+      s->vbar = (style_of(h) & WS_VSCROLL) != 0;
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
         s->text = multi(h) ? std::string(cs->lpszName) : convert(h, cs->lpszName);
       sync_block(h, s);
@@ -498,6 +520,7 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       auto* m = (const MSG*)lp;
+      if (HWND combo = combo_of(h)) code |= SendMessage(combo, WM_GETDLGCODE, wp, lp) & DLGC_WANTALLKEYS;
       if (multi(h) && (style_of(h) & ES_WANTRETURN) && m && m->message == WM_KEYDOWN &&
           m->wParam == VK_RETURN)
         code |= DLGC_WANTALLKEYS;
@@ -568,9 +591,32 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (multi(h)) {
         s->first_line = std::clamp(s->first_line + int(int16_t(LOWORD(lp))), 0,
                                    std::max(0, int(s->lines.size()) - 1));
+        update_bar(h, s);
+        place_caret(h, s);
         dlg::repaint(h);
       }
       return TRUE;
+    case WM_VSCROLL: {
+      if (!multi(h)) return 0;
+      int to = s->first_line;
+      switch (wp) {
+        case SB_TOP: to = 0; break;
+        case SB_BOTTOM: to = int(s->lines.size()); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: to = LOWORD(lp); break;
+        case SB_ENDSCROLL: return 0;
+        default:
+          SendMessage(h, EM_SCROLL, wp, 0);
+          return 0;
+      }
+      int vis = visible_lines(h, s);
+      to = std::clamp(to, 0, std::max(0, int(s->lines.size()) - vis));
+      if (to != s->first_line) {
+        SendMessage(h, EM_LINESCROLL, 0, MAKELPARAM(to - s->first_line, 0));
+        notify(h, EN_VSCROLL);
+      }
+      return 0;
+    }
     case EM_SCROLL: {
       if (!multi(h)) return 0;
       int vis = visible_lines(h, s), d = 0;
@@ -663,6 +709,15 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       typed(h, s, uint8_t(wp));
       return 0;
     case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // The field of a combo box leaves the list keys to the combo.
+      if (HWND combo = combo_of(h)) {
+        bool dropped = SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        bool list_key = wp == VK_UP || wp == VK_DOWN || wp == VK_F4 || wp == VK_PRIOR || wp == VK_NEXT;
+        if (list_key || (dropped && (wp == VK_RETURN || wp == VK_ESCAPE)))
+          return SendMessage(combo, msg, wp, lp);
+      }
+      if (msg == WM_SYSKEYDOWN) return DefWindowProc(h, msg, wp, lp);
       return key_down(h, s, wp);
     case WM_SETFOCUS:
       s->focus = true;
@@ -716,13 +771,8 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = dlg::begin_paint(h, &ps);
-      if (dc) draw(h, dc);
-      dlg::end_paint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return paint_with(h, [&](HDC dc) { draw(h, dc); });
     default:
       return DefWindowProc(h, msg, wp, lp);
   }
@@ -730,15 +780,6 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void register_edit() {
-  WNDCLASS wc{};
-  if (GetClassInfo(nullptr, "Edit", &wc)) return;
-  wc = WNDCLASS{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = edit_proc;
-  wc.cbWndExtra = kExtra;
-  wc.lpszClassName = "Edit";
-  register_system_class(wc);
-}
+void register_edit() { register_control("Edit", edit_proc, CS_DBLCLKS); }
 
 }  // namespace win::ctl

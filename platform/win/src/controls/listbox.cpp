@@ -35,6 +35,7 @@ struct ListState {
   std::vector<int> tabs;  // pixels
   HWND combo = nullptr;   // the combo box this list belongs to
   int h_extent = 0;
+  bool vbar = false;  // created with WS_VSCROLL (the bit goes while the bar is hidden)
 };
 
 DWORD styles(HWND h, ListState* s) {
@@ -108,11 +109,17 @@ int visible_count(HWND h, ListState* s) {
 }
 
 void update_scroll(HWND h, ListState* s) {
-  if (!(style_of(h) & WS_VSCROLL)) return;
+  if (!s->vbar) return;
   int n = int(s->items.size());
   int vis = visible_count(h, s);
   int max = n > vis ? n - vis : 0;
-  SetScrollRange(h, SB_VERT, 0, max, FALSE);
+  if (style_of(h) & LBS_DISABLENOSCROLL) {
+    // The bar stays, disabled while everything fits.
+    SetScrollRange(h, SB_VERT, 0, std::max(max, 1), FALSE);
+    EnableScrollBar(h, SB_VERT, max ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+  } else {
+    SetScrollRange(h, SB_VERT, 0, max, FALSE);
+  }
   SetScrollPos(h, SB_VERT, s->top, TRUE);
 }
 
@@ -433,6 +440,7 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE:
       s = attach_state<ListState>(h);
+      s->vbar = (style_of(h) & WS_VSCROLL) != 0;
       s->item_height = font_height(nullptr);
       if (auto* cs = (CREATESTRUCT*)lp; cs && cs->lpCreateParams && is_combo_list(h))
         s->combo = (HWND)cs->lpCreateParams;
@@ -619,8 +627,8 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_SETCOLUMNWIDTH:
       return 0;
     case LB_DIR: {
-      std::string spec = lp ? (LPCSTR)lp : "*.*";
-      return dlg::fill_dir_list(h, spec, UINT(wp), false);
+      std::string path = lp ? (LPCSTR)lp : "*.*";
+      return dlg::fill_dir_list(h, path, UINT(wp), false);
     }
     case WM_SETFOCUS:
       s->focus = true;
@@ -738,13 +746,8 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = dlg::begin_paint(h, &ps);
-      if (dc) paint(h, s, dc);
-      dlg::end_paint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return paint_with(h, [&](HDC dc) { paint(h, s, dc); });
     case kLbSetCombo:
       s->combo = (HWND)(UINT_PTR)wp;
       return 0;
@@ -780,23 +783,8 @@ bool is_combo_list(HWND h) {
 }
 
 void register_listbox() {
-  WNDCLASS wc{};
-  if (!GetClassInfo(nullptr, "ListBox", &wc)) {
-    wc = WNDCLASS{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = list_proc;
-    wc.cbWndExtra = kExtra;
-    wc.lpszClassName = "ListBox";
-    register_system_class(wc);
-  }
-  if (!GetClassInfo(nullptr, "ComboLBox", &wc)) {
-    wc = WNDCLASS{};
-    wc.style = CS_DBLCLKS | CS_SAVEBITS;
-    wc.lpfnWndProc = list_proc;
-    wc.cbWndExtra = kExtra;
-    wc.lpszClassName = "ComboLBox";
-    register_system_class(wc);
-  }
+  register_control("ListBox", list_proc, CS_DBLCLKS);
+  register_control("ComboLBox", list_proc, CS_DBLCLKS | CS_SAVEBITS);
 }
 
 }  // namespace win::ctl

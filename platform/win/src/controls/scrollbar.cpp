@@ -2,8 +2,9 @@
 //
 // The bar never moves its own thumb: the receiver of WM_HSCROLL / WM_VSCROLL calls SetScrollPos.
 // Window bars keep their numbers here; hiding one (an empty range, ShowScrollBar) takes its style bit
-// away so that USER's frame gives the client the room. Known gap: the look of window bars is
-// USER's non-client painting (TODO: drawn once USER paints frames).
+// away so that USER's frame gives the client the room, and a redraw repaints the frame. Known gaps:
+// the look of window bars is USER's frame painting (no thumb yet), and the mouse tracking of window
+// bars is DefWindowProc's (TODO: USER).
 #include <algorithm>
 #include <map>
 
@@ -40,6 +41,18 @@ std::map<uint16_t, WindowBars>& window_bars() {
 }
 
 constexpr UINT kRepeatTimer = 0x7F01;
+constexpr char kBarsProp[] = "VokScrollBars";
+
+// The bars of a window; a property marks the window they belong to, so that a handle used again
+// by a new window starts from the defaults.
+WindowBars& window_bars_of(HWND h) {
+  WindowBars& wb = window_bars()[vok_handle_value(h)];
+  if (!GetProp(h, kBarsProp)) {
+    wb = WindowBars();
+    SetProp(h, kBarsProp, (HANDLE)1);
+  }
+  return wb;
+}
 
 bool is_scroll_control(HWND h) {
   char b[16] = {};
@@ -55,7 +68,7 @@ Bar* bar_of(HWND h, int which) {
     return s ? &s->bar : nullptr;
   }
   if (which != SB_HORZ && which != SB_VERT) return nullptr;
-  return &window_bars()[vok_handle_value(h)].bars[which];
+  return &window_bars_of(h).bars[which];
 }
 
 bool vertical(HWND h) { return (style_of(h) & SBS_VERT) != 0; }
@@ -277,13 +290,8 @@ LRESULT CALLBACK scroll_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = dlg::begin_paint(h, &ps);
-      if (dc) draw(h, dc);
-      dlg::end_paint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return paint_with(h, [&](HDC dc) { draw(h, dc); });
     default:
       return DefWindowProc(h, msg, wp, lp);
   }
@@ -300,16 +308,7 @@ void show_window_bar(HWND h, int which, bool show) {
 
 }  // namespace
 
-void register_scrollbar() {
-  WNDCLASS wc{};
-  if (GetClassInfo(nullptr, "ScrollBar", &wc)) return;
-  wc = WNDCLASS{};
-  wc.style = CS_DBLCLKS | CS_PARENTDC;
-  wc.lpfnWndProc = scroll_proc;
-  wc.cbWndExtra = kExtra;
-  wc.lpszClassName = "ScrollBar";
-  register_system_class(wc);
-}
+void register_scrollbar() { register_control("ScrollBar", scroll_proc, CS_DBLCLKS | CS_PARENTDC); }
 
 void reset_scroll_bars() { window_bars().clear(); }
 
@@ -322,7 +321,12 @@ int SetScrollPos(HWND h, int which, int pos, BOOL redraw) {
   if (!b) return 0;
   int prev = b->pos;
   b->pos = std::clamp(pos, std::min(b->min, b->max), std::max(b->min, b->max));
-  if (redraw && which == SB_CTL && b->pos != prev) draw_now(h);
+  if (redraw && b->pos != prev) {
+    if (which == SB_CTL)
+      draw_now(h);
+    else
+      RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  }
   return prev;
 }
 
@@ -342,7 +346,7 @@ void SetScrollRange(HWND h, int which, int min, int max, BOOL redraw) {
   b->max = max;
   b->pos = std::clamp(b->pos, std::min(min, max), std::max(min, max));
   if (which != SB_CTL) {
-    WindowBars& wb = window_bars()[vok_handle_value(h)];
+    WindowBars& wb = window_bars_of(h);
     DWORD bit = which == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
     if (min == max) {
       if (style_of(h) & bit) {
@@ -353,6 +357,7 @@ void SetScrollRange(HWND h, int which, int min, int max, BOOL redraw) {
       wb.hidden_by_range[which] = false;
       show_window_bar(h, which, true);
     }
+    if (redraw) RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
   } else if (redraw) {
     draw_now(h);
   }

@@ -99,13 +99,8 @@ LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = dlg::begin_paint(h, &ps);
-      if (dc) draw(h, dc);
-      dlg::end_paint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return paint_with(h, [&](HDC dc) { draw(h, dc); });
     default:
       return DefWindowProc(h, msg, wp, lp);
   }
@@ -113,15 +108,6 @@ LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void register_static() {
-  WNDCLASS wc{};
-  if (GetClassInfo(nullptr, "Static", &wc)) return;
-  wc = WNDCLASS{};
-  wc.style = CS_PARENTDC;
-  wc.lpfnWndProc = static_proc;
-  wc.cbWndExtra = kExtra;
-  wc.lpszClassName = "Static";
-  register_system_class(wc);
-}
+void register_static() { register_control("Static", static_proc, CS_PARENTDC); }
 
 }  // namespace win::ctl

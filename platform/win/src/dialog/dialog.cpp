@@ -48,8 +48,10 @@ SIZE font_units(HFONT font) {
   return s;
 }
 
+}  // namespace
+
 // Steps 1-5 of every dialog: font, window, controls, WM_INITDIALOG. 0 on failure (nothing left).
-HWND create_from(HINSTANCE inst, const void* data, size_t size, HWND parent, DLGPROC proc,
+HWND create_dialog(HINSTANCE inst, const void* data, size_t size, HWND parent, DLGPROC proc,
                  LPARAM param, bool modal, uint16_t template_id) {
   register_dialog_classes();
   auto parsed = parse_dialog_template(data, size);
@@ -148,6 +150,8 @@ HWND create_from(HINSTANCE inst, const void* data, size_t size, HWND parent, DLG
   return dlg;
 }
 
+namespace {
+
 struct Loaded {
   std::vector<uint8_t> bytes;
   uint16_t id = 0;
@@ -195,10 +199,11 @@ BOOL CALLBACK collect_top(HWND h, LPARAM lp) {
   return TRUE;
 }
 
-int run_modal(HWND dlg, HWND parent) {
+}  // namespace
+
+int run_modal(HWND dlg, int filter_code) {
   if (!dlg) return -1;
   HWND owner = GetWindow(dlg, GW_OWNER);
-  (void)parent;
   bool disabled_owner = false;
   Disabled sys;
   DWORD style = GetWindowLong(dlg, GWL_STYLE);
@@ -219,7 +224,7 @@ int run_modal(HWND dlg, HWND parent) {
   // The template's WS_VISIBLE was taken off for creation; the dialog appears now, or at the first
   // idle point.
   {
-    LoopScope scope(LoopKind::DialogBox, dlg);
+    LoopScope scope(filter_code == MSGF_MESSAGEBOX ? LoopKind::MessageBox : LoopKind::DialogBox, dlg);
     bool want_show = rec && rec->visible_style;
     while (IsWindow(dlg)) {
       rec = record(dlg);
@@ -253,7 +258,7 @@ int run_modal(HWND dlg, HWND parent) {
         }
         break;
       }
-      if (CallMsgFilter(&m, MSGF_DIALOGBOX)) continue;
+      if (CallMsgFilter(&m, filter_code)) continue;
       if (!IsWindow(dlg) || !dialog_keys(dlg, &m)) {
         TranslateMessage(&m);
         DispatchMessage(&m);
@@ -268,6 +273,8 @@ int run_modal(HWND dlg, HWND parent) {
   if (IsWindow(dlg)) DestroyWindow(dlg);
   return result;
 }
+
+namespace {
 
 LRESULT CALLBACK dialog_class_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefDlgProc(h, msg, wp, lp);
@@ -302,7 +309,7 @@ void restore_focus(HWND dlg, DialogRecord& rec) {
 
 namespace win {
 
-void register_dialog_classes();  // controls register theirs in register_control_classes()
+
 void register_control_classes();
 
 void register_dialog_classes() {
@@ -335,6 +342,7 @@ void reset_controls();
 
 void reset_dialogs() {
   dlg::drop_all_records();
+  dlg::reset_message_boxes();
   ctl::reset_controls();
   register_dialog_classes();
 }
@@ -355,8 +363,8 @@ int DialogBox(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc) {
 int DialogBoxParam(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param) {
   Loaded l = load_template(inst, name);
   if (!l.ok) return -1;
-  HWND dlg = create_from(inst, l.bytes.data(), l.bytes.size(), parent, proc, param, true, l.id);
-  return dlg ? run_modal(dlg, parent) : -1;
+  HWND dlg = create_dialog(inst, l.bytes.data(), l.bytes.size(), parent, proc, param, true, l.id);
+  return dlg ? run_modal(dlg, MSGF_DIALOGBOX) : -1;
 }
 
 int DialogBoxIndirect(HINSTANCE inst, HGLOBAL h, HWND parent, DLGPROC proc) {
@@ -366,8 +374,8 @@ int DialogBoxIndirect(HINSTANCE inst, HGLOBAL h, HWND parent, DLGPROC proc) {
 int DialogBoxIndirectParam(HINSTANCE inst, HGLOBAL h, HWND parent, DLGPROC proc, LPARAM param) {
   Loaded l = lock_block(h);
   if (!l.ok) return -1;
-  HWND dlg = create_from(inst, l.bytes.data(), l.bytes.size(), parent, proc, param, true, 0);
-  return dlg ? run_modal(dlg, parent) : -1;
+  HWND dlg = create_dialog(inst, l.bytes.data(), l.bytes.size(), parent, proc, param, true, 0);
+  return dlg ? run_modal(dlg, MSGF_DIALOGBOX) : -1;
 }
 
 HWND CreateDialog(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc) {
@@ -377,7 +385,7 @@ HWND CreateDialog(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc) {
 HWND CreateDialogParam(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param) {
   Loaded l = load_template(inst, name);
   if (!l.ok) return nullptr;
-  return create_from(inst, l.bytes.data(), l.bytes.size(), parent, proc, param, false, l.id);
+  return create_dialog(inst, l.bytes.data(), l.bytes.size(), parent, proc, param, false, l.id);
 }
 
 HWND CreateDialogIndirect(HINSTANCE inst, const void* t, HWND parent, DLGPROC proc) {
@@ -387,8 +395,19 @@ HWND CreateDialogIndirect(HINSTANCE inst, const void* t, HWND parent, DLGPROC pr
 HWND CreateDialogIndirectParam(HINSTANCE inst, const void* t, HWND parent, DLGPROC proc,
                                LPARAM param) {
   if (!t) return nullptr;
-  // The template's own counts bound the parse; the size only keeps the parser inside 64 KB.
-  return create_from(inst, t, 0xFFFF, parent, proc, param, false, 0);
+  // Inside a global block the parse stops at its end; elsewhere the template's own counts bound
+  // it (within 64 KB).
+  size_t size = 0xFFFF;
+  if (DWORD g = GlobalHandle(t)) {
+    auto h = vok_make_handle<HGLOBAL>(LOWORD(g));
+    if (auto* base = (const uint8_t*)GlobalLock(h)) {
+      size_t offset = size_t((const uint8_t*)t - base);
+      DWORD total = GlobalSize(h);
+      size = offset < total ? total - offset : 0;
+      GlobalUnlock(h);
+    }
+  }
+  return create_dialog(inst, t, size, parent, proc, param, false, 0);
 }
 
 BOOL EndDialog(HWND dlg, int result) {

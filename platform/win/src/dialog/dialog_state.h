@@ -44,6 +44,14 @@ bool usable(HWND h);
 // The top-level dialog (or child dialog) a control belongs to: its nearest ancestor with a record.
 HWND dialog_of(HWND ctl);
 
+// The modal loop of a created dialog: owner disabled, the filter code before each message; the
+// EndDialog value. Destroys the dialog.
+int run_modal(HWND dlg, int filter_code);
+// Creation from template bytes (steps up to WM_INITDIALOG); 0 on failure.
+HWND create_dialog(HINSTANCE inst, const void* data, size_t size, HWND parent, DLGPROC proc,
+                   LPARAM param, bool modal, uint16_t template_id);
+void reset_message_boxes();
+
 // IsDialogMessage without the message filter: true when handled or dispatched.
 bool dialog_keys(HWND dlg, MSG* msg);
 
@@ -53,5 +61,5 @@ namespace win::dlg {
 // The LB_DIR / CB_DIR filling in the current directory; the last index or LB_ERR.
 int fill_dir_list(HWND list, const std::string& pattern, UINT attrs, bool combo);
 // Makes a "[drive:][dir\]" part current; 0 or the DOS error (nothing changed).
-uint16_t enter_spec_dir(const std::string& dir);
+uint16_t enter_path_dir(const std::string& dir);
 }  // namespace win::dlg

@@ -46,21 +46,21 @@ void sort_group(std::vector<std::string>& v, bool sorted) {
                      [](const std::string& a, const std::string& b) { return lstrcmpi(a.c_str(), b.c_str()) < 0; });
 }
 
-// The spec split into a directory part (with its drive) and a pattern; a spec naming an existing
+// The path split into a directory part (with its drive) and a pattern; a path naming an existing
 // directory is that directory and "*.*".
-void split_spec(const std::string& spec, std::string& dir, std::string& pattern) {
-  size_t cut = spec.find_last_of("\\/:");
+void split_path(const std::string& path, std::string& dir, std::string& pattern) {
+  size_t cut = path.find_last_of("\\/:");
   if (cut == std::string::npos) {
     dir.clear();
-    pattern = spec;
+    pattern = path;
   } else {
-    dir = spec.substr(0, cut + 1);
-    pattern = spec.substr(cut + 1);
+    dir = path.substr(0, cut + 1);
+    pattern = path.substr(cut + 1);
   }
   if (!pattern.empty() && !has_wild(pattern)) {
-    auto r = dos::resolve(spec);
+    auto r = dos::resolve(path);
     if (r.ok() && r.path.exists && r.path.is_dir) {
-      dir = spec;
+      dir = path;
       pattern.clear();
     }
   }
@@ -69,8 +69,8 @@ void split_spec(const std::string& spec, std::string& dir, std::string& pattern)
 
 }  // namespace
 
-// Makes spec's drive and directory current; 0 on success, else a DOS error (nothing changed).
-uint16_t enter_spec_dir(const std::string& dir) {
+// Makes the path's drive and directory current; 0 on success, else a DOS error (nothing changed).
+uint16_t enter_path_dir(const std::string& dir) {
   if (dir.empty()) return 0;
   int old_drive = dos::current_drive();
   std::string d = dir;
@@ -135,11 +135,11 @@ int fill_dir_list(HWND list, const std::string& pattern, UINT attrs, bool combo)
 
 namespace {
 
-int dir_list(HWND dlg, LPSTR spec, int id_list, int id_static, UINT attrs, bool combo) {
-  std::string s = spec && *spec ? spec : "*.*";
+int dir_list(HWND dlg, LPSTR path, int id_list, int id_static, UINT attrs, bool combo) {
+  std::string s = path && *path ? path : "*.*";
   std::string dir, pattern;
-  split_spec(s, dir, pattern);
-  if (enter_spec_dir(dir)) {
+  split_path(s, dir, pattern);
+  if (enter_path_dir(dir)) {
     DLG_LOG("DlgDirList: no directory \"%s\"", dir.c_str());
     return 0;
   }
@@ -149,10 +149,10 @@ int dir_list(HWND dlg, LPSTR spec, int id_list, int id_static, UINT attrs, bool 
     fill_dir_list(list, pattern, attrs, combo);
   }
   if (id_static) {
-    std::string path = casemap::upper(dos::current_directory());
-    SetDlgItemText(dlg, id_static, path.c_str());
+    std::string shown = casemap::upper(dos::current_directory());
+    SetDlgItemText(dlg, id_static, shown.c_str());
   }
-  if (spec) std::strcpy(spec, pattern.c_str());
+  if (path) std::strcpy(path, pattern.c_str());
   return 1;
 }
 
@@ -187,12 +187,12 @@ BOOL dir_select(HWND dlg, LPSTR out, int id_list, bool combo) {
 }  // namespace
 }  // namespace win::dlg
 
-int DlgDirList(HWND dlg, LPSTR spec, int id_list, int id_static, UINT attrs) {
-  return dir_list(dlg, spec, id_list, id_static, attrs, false);
+int DlgDirList(HWND dlg, LPSTR path, int id_list, int id_static, UINT attrs) {
+  return dir_list(dlg, path, id_list, id_static, attrs, false);
 }
 
-int DlgDirListComboBox(HWND dlg, LPSTR spec, int id_combo, int id_static, UINT attrs) {
-  return dir_list(dlg, spec, id_combo, id_static, attrs, true);
+int DlgDirListComboBox(HWND dlg, LPSTR path, int id_combo, int id_static, UINT attrs) {
+  return dir_list(dlg, path, id_combo, id_static, attrs, true);
 }
 
 BOOL DlgDirSelect(HWND dlg, LPSTR out, int id_list) { return dir_select(dlg, out, id_list, false); }

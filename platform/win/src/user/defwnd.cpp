@@ -186,6 +186,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_CTLCOLOR: return default_ctl_color((HDC)(ULONG_PTR)wp, HIWORD(lp));
+    case WM_SETREDRAW:
+      // As in Windows: redrawing off is the visible bit cleared, without any message.
+      if (wp)
+        w->style |= WS_VISIBLE;
+      else
+        w->style &= ~DWORD(WS_VISIBLE);
+      geometry_changed();
+      return 0;
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN: return TRUE;
     default: return 0;

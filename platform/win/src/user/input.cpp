@@ -1,6 +1,7 @@
 // Input: the system input queue, conversion into mouse and key messages, key state, the cursor
 // (position, clipping, shape) and the caret.
-// Carets do not blink (steady on both clocks); cursors and icons have no pictures yet, only handles.
+// Carets blink on the real clock and stay on under the virtual one; cursors and icons have no
+// pictures yet, only handles.
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -41,6 +42,8 @@ struct Caret {
   int hide_count = 1;  // a new caret is hidden
   bool drawn = false;
   bool paint_hidden = false;
+  bool blink_off = false;  // the off half of a blink (real clock only)
+  uint32_t blink_since = 0;
   UINT blink_ms = 530;
 };
 
@@ -294,7 +297,7 @@ void draw_caret() {
 void update_caret() {
   Caret& c = in().caret;
   Window* w = find(c.hwnd);
-  bool want = w && c.hide_count == 0 && !c.paint_hidden && is_visible(*w);
+  bool want = w && c.hide_count == 0 && !c.paint_hidden && !c.blink_off && is_visible(*w);
   if (want != c.drawn) draw_caret();
 }
 
@@ -478,7 +481,19 @@ LRESULT default_set_cursor(Hw h, WPARAM wp, LPARAM lp) {
   return TRUE;
 }
 
+// On the real clock a shown caret blinks; on the virtual one it stays on.
+void blink_caret() {
+  Caret& c = in().caret;
+  if (!c.hwnd || clock::mode() != ClockMode::Real) return;
+  uint32_t now = clock::now_ms();
+  if (now - c.blink_since < c.blink_ms) return;
+  c.blink_since = now;
+  c.blink_off = !c.blink_off && c.hide_count == 0;
+  update_caret();
+}
+
 bool pump_presenter() {
+  blink_caret();
   set_input_sink(&g_sink);
   bool acted = present_and_pump();
   return poll_instance_requests() || acted;
@@ -500,7 +515,11 @@ void show_caret_after_paint(Hw h) {
 
 void input_window_freed(Hw h) {
   Caret& c = in().caret;
-  if (c.hwnd == h) c = Caret{0, 1, 1, false, {}, 1, false, false, c.blink_ms};
+  if (c.hwnd == h) {
+    UINT blink = c.blink_ms;
+    c = Caret();
+    c.blink_ms = blink;
+  }
 }
 
 void reset_input() {

@@ -37,7 +37,7 @@ struct Accel {
 };
 
 struct MenuState {
-  MenuState() : menus(0x0100, 0xFEFF), accels(1, 0xFFFE) {}
+  MenuState() : menus(0x8000, 0xBFFF), accels(0xC000, 0xFFFE) {}  // apart from windows and GDI
   HandleTable<Menu> menus;
   HandleTable<Accel> accels;
   std::map<std::pair<uint16_t, std::string>, uint16_t> loaded_accels;

@@ -107,7 +107,7 @@ struct Window {
 };
 
 struct UserState {
-  UserState() : windows(2, 0xFFFE) {}
+  UserState() : windows(2, 0x3FFE) {}  // below the GDI handles (0x4000-0x7FFE)
   HandleTable<Window> windows;
   Hw desktop = 0;
   std::list<std::unique_ptr<WindowClass>> classes;
