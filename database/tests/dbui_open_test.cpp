@@ -10,6 +10,7 @@
 #include "opendb.h"
 #include "quorlib.h"
 #include "vokres.h"
+#include "winplat/module.h"
 #include "winplat/sound.h"
 #include "winplat/testing.h"
 
@@ -35,8 +36,9 @@ class DbUiTest : public DbTest {
     // The library's classes outlive it; the next test loads it again.
     for (const char* cls : {QL_ORDERBOX, QL_PUSHBUTTON, QL_RADIOBUTTON, QL_STATIC})
       UnregisterClass(cls, m_quorlib);
-    FreeLibrary(m_quorlib);
-    FreeLibrary(m_bwcc);
+    // Unloads the dialog libraries (the framework keeps its own hold on BWCC.DLL) while GDI still
+    // has their objects; the next test loads them again under the same handles.
+    win::reset_modules();
     DbTest::TearDown();
   }
 
@@ -73,6 +75,7 @@ class DbUiTest : public DbTest {
 win::FindSpec OpenSpec() {
   win::FindSpec spec;
   spec.text = "Open - Data Base";
+  spec.visible_only = true;
   return spec;
 }
 
