@@ -253,6 +253,41 @@ struct TemplateItem {
   const char* text;
 };
 
+// A modal dialog template in the Windows 3.x form, 8-point Helv.
+std::vector<uint8_t> build_template(const std::string& caption, uint16_t cx, uint16_t cy,
+                                    const std::vector<TemplateItem>& items) {
+  std::vector<uint8_t> b;
+  put32(b, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+  b.push_back(uint8_t(items.size()));
+  put16(b, 10), put16(b, 20), put16(b, cx), put16(b, cy);
+  b.push_back(0);
+  putsz(b, "");
+  putsz(b, caption);
+  put16(b, 8);
+  putsz(b, "Helv");
+  for (const auto& it : items) {
+    put16(b, uint16_t(it.x)), put16(b, uint16_t(it.y)), put16(b, uint16_t(it.cx)), put16(b, uint16_t(it.cy));
+    put16(b, it.id);
+    put32(b, it.style);
+    b.push_back(it.cls);
+    putsz(b, it.text);
+    b.push_back(0);
+  }
+  return b;
+}
+
+// Runs a template held in a new global block.
+int run_template(const std::vector<uint8_t>& t, HWND owner, DLGPROC proc, LPARAM param) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(t.size()));
+  void* p = GlobalLock(h);
+  if (!p) return -1;
+  std::memcpy(p, t.data(), t.size());
+  GlobalUnlock(h);
+  int r = DialogBoxIndirectParam(nullptr, h, owner, proc, param);
+  GlobalFree(h);
+  return r;
+}
+
 std::vector<uint8_t> file_template(const std::string& caption, bool read_only_box) {
   std::vector<TemplateItem> items = {
       {6, 6, 76, 9, stc3, WS_CHILD | WS_VISIBLE | SS_LEFT, 0x82, "File &Name:"},
@@ -269,24 +304,7 @@ std::vector<uint8_t> file_template(const std::string& caption, bool read_only_bo
   };
   if (read_only_box)
     items.push_back({208, 68, 50, 12, chx1, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0x80, "&Read Only"});
-  std::vector<uint8_t> b;
-  put32(b, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-  b.push_back(uint8_t(items.size()));
-  put16(b, 10), put16(b, 20), put16(b, 264), put16(b, 134);
-  b.push_back(0);
-  putsz(b, "");
-  putsz(b, caption);
-  put16(b, 8);
-  putsz(b, "Helv");
-  for (const auto& it : items) {
-    put16(b, uint16_t(it.x)), put16(b, uint16_t(it.y)), put16(b, uint16_t(it.cx)), put16(b, uint16_t(it.cy));
-    put16(b, it.id);
-    put32(b, it.style);
-    b.push_back(it.cls);
-    putsz(b, it.text);
-    b.push_back(0);
-  }
-  return b;
+  return build_template(caption, 264, 134, items);
 }
 
 // DOS wildcard match without regard to case; a pattern may hold several specs separated by ';'.
@@ -510,14 +528,8 @@ BOOL run_file_dialog(LPOPENFILENAME ofn, bool save) {
     r = DialogBoxParam(ofn->hInstance, ofn->lpTemplateName, ofn->hwndOwner, file_proc, (LPARAM)&fd);
   } else {
     std::string caption = ofn->lpstrTitle ? ofn->lpstrTitle : save ? "Save As" : "Open";
-    auto t = file_template(caption, !(ofn->Flags & OFN_HIDEREADONLY));
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(t.size()));
-    void* p = GlobalLock(h);
-    if (!p) return set_error(CDERR_MEMALLOCFAILURE), FALSE;
-    std::memcpy(p, t.data(), t.size());
-    GlobalUnlock(h);
-    r = DialogBoxIndirectParam(nullptr, h, ofn->hwndOwner, file_proc, (LPARAM)&fd);
-    GlobalFree(h);
+    r = run_template(file_template(caption, !(ofn->Flags & OFN_HIDEREADONLY)), ofn->hwndOwner,
+                     file_proc, (LPARAM)&fd);
   }
   if (r == 1) return TRUE;
   if (r == -1 && CommDlgExtendedError() == 0) set_error(CDERR_DIALOGFAILURE);
@@ -597,24 +609,7 @@ std::vector<uint8_t> setup_template() {
       {212, 6, 50, 14, IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0x80, "OK"},
       {212, 24, 50, 14, IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0x80, "Cancel"},
   };
-  std::vector<uint8_t> b;
-  put32(b, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-  b.push_back(uint8_t(items.size()));
-  put16(b, 10), put16(b, 20), put16(b, 268), put16(b, 92);
-  b.push_back(0);
-  putsz(b, "");
-  putsz(b, "Print Setup");
-  put16(b, 8);
-  putsz(b, "Helv");
-  for (const auto& it : items) {
-    put16(b, uint16_t(it.x)), put16(b, uint16_t(it.y)), put16(b, uint16_t(it.cx)), put16(b, uint16_t(it.cy));
-    put16(b, it.id);
-    put32(b, it.style);
-    b.push_back(it.cls);
-    putsz(b, it.text);
-    b.push_back(0);
-  }
-  return b;
+  return build_template("Print Setup", 268, 92, items);
 }
 
 struct SetupDialog {
@@ -682,15 +677,7 @@ BOOL CALLBACK setup_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 // Runs the setup dialog: 1 OK (sd.chosen set), 0 Cancel, -1 failure.
 int run_setup_dialog(SetupDialog& sd) {
-  auto t = setup_template();
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(t.size()));
-  void* p = GlobalLock(h);
-  if (!p) return -1;
-  std::memcpy(p, t.data(), t.size());
-  GlobalUnlock(h);
-  int r = DialogBoxIndirectParam(nullptr, h, sd.pd->hwndOwner, setup_proc, (LPARAM)&sd);
-  GlobalFree(h);
-  return r;
+  return run_template(setup_template(), sd.pd->hwndOwner, setup_proc, (LPARAM)&sd);
 }
 
 }  // namespace

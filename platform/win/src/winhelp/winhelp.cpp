@@ -3,6 +3,10 @@
 
 #include <strings.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
 #include "win/kernel_module.h"
 #include "win/kernel_system.h"
 #include "winplat/dos_path.h"
@@ -35,6 +39,21 @@ std::string existing(const std::string& dos) {
 std::string directory_of(const std::string& dos_path) {
   size_t sep = dos_path.find_last_of('\\');
   return sep == std::string::npos ? std::string() : dos_path.substr(0, sep + 1);
+}
+
+// A file URL of a Linux path, its unsafe bytes percent-encoded.
+std::string file_url(const std::string& path) {
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      url += char(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      url += hex;
+    }
+  }
+  return url;
 }
 
 }  // namespace
@@ -72,11 +91,11 @@ BOOL WinHelp(HWND, LPCSTR file, UINT command, DWORD data) {
     std::string page = win::find_help_page(call.file);
     result = FALSE;
     if (!page.empty()) {
-      std::string url = "file://" + page;
+      std::string url = win::file_url(page);
       if (command == HELP_CONTEXT) url += "#context-" + std::to_string(data);
       HINSTANCE h = win::open_with_association(page, url);
       if (vok_handle_value(h) > 32) {
-        call.opened = url.substr(7);
+        call.opened = page + (command == HELP_CONTEXT ? "#context-" + std::to_string(data) : "");
         result = TRUE;
       }
     }
