@@ -222,6 +222,16 @@ TEST_F(DbUiTest, IdentifierInUseKeepsTheDialogWithTheTextSelected) {
   ASSERT_EQ(VsTaskClose(&other), 0);
 }
 
+TEST_F(DbUiTest, ADirectoryThatCannotBeListedRefusesTheDialog) {
+  UserDb.SetDirectory("C:\\VOK\\GONE");
+  win::Script script;
+  Guard(script);
+  EXPECT_EQ(DbUi.openDialog(UserDb), 0x7FFF);
+  EXPECT_EQ(script.steps_run(), 0u);
+  EXPECT_FALSE(UserDb.IsOpen());
+  EXPECT_STREQ(UserDb.Directory(), "C:\\VOK\\GONE");
+}
+
 // The default message hook shows the control library's box with the layer's texts and flags.
 TEST_F(DbUiTest, MessagesAppearInTheControlLibrarysBox) {
   struct Case {
