@@ -1,4 +1,5 @@
 #include "database.h"
+#include "filter.h"
 #include "framewk.h"
 #include "opendb.h"
 
@@ -58,6 +59,8 @@ LRESULT TOpenDbDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   switch (ctl) {
     case IdEdit:
+      if (code == EN_SETFOCUS) InputType = IT_ALNUM;
+      if (code == EN_KILLFOCUS) InputType = IT_NONE;
       if (code == EN_CHANGE) {
         char text[10];
         GetDlgItemText(handle, IdEdit, text, sizeof text);
