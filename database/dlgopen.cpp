@@ -19,10 +19,10 @@ void TOpenDbDlg::UpdateOk() {
 
 BOOL TOpenDbDlg::InitDialog() {
   if (db.IsOpen()) return FALSE;
-  char spec[80];
-  db.DirectoryPath(spec, sizeof spec - 4);
-  lstrcat(spec, "*.*");
-  ListDirs(spec, PathStatic);
+  char pattern[80];
+  db.DirectoryPath(pattern, sizeof pattern - 4);
+  lstrcat(pattern, "*.*");
+  ListDirs(pattern, PathStatic);
   char dir[128];
   CurrentDir(dir, sizeof dir);
   if (!dir[0]) return FALSE;

@@ -72,11 +72,11 @@ class DbUiTest : public DbTest {
   HINSTANCE m_bwcc = nullptr, m_quorlib = nullptr;
 };
 
-win::FindSpec OpenSpec() {
-  win::FindSpec spec;
-  spec.text = "Open - Data Base";
-  spec.visible_only = true;
-  return spec;
+win::FindSpec OpenWindow() {
+  win::FindSpec find;
+  find.text = "Open - Data Base";
+  find.visible_only = true;
+  return find;
 }
 
 TEST_F(DbUiTest, DialogOpensTheBaseOfTheDirectoryChosen) {
@@ -84,7 +84,7 @@ TEST_F(DbUiTest, DialogOpensTheBaseOfTheDirectoryChosen) {
   BOOL okAtStart = TRUE, okWithoutId = TRUE, okWithId = FALSE;
   win::Script script;
   script
-      .when_window(OpenSpec(),
+      .when_window(OpenWindow(),
                    [&](HWND d) {
                      path = Text(d, 241);
                      okAtStart = OkEnabled(d);
@@ -128,7 +128,7 @@ TEST_F(DbUiTest, DialogOpensTheBaseOfTheDirectoryChosen) {
   EXPECT_STREQ(UserDb.UserId(), "ANNE");
   // Open already: refused before anything is shown.
   win::Script none;
-  none.when_window(OpenSpec(), [](HWND) { ADD_FAILURE() << "shown"; });
+  none.when_window(OpenWindow(), [](HWND) { ADD_FAILURE() << "shown"; });
   EXPECT_EQ(DbUi.openDialog(UserDb), 0x7FFF);
 }
 
@@ -145,7 +145,7 @@ TEST_F(DbUiTest, DialogChecksEachDirectoryAndCancelChangesNothing) {
     seen.push_back({Text(d, 241), Text(d, 441), OkEnabled(d)});
   };
   win::Script script;
-  script.when_window(OpenSpec(), [&](HWND d) {
+  script.when_window(OpenWindow(), [&](HWND d) {
     look();
     DoubleClick(d, "[..]");
   });
@@ -196,7 +196,7 @@ TEST_F(DbUiTest, IdentifierInUseKeepsTheDialogWithTheTextSelected) {
   DWORD selection = 0;
   win::Script script;
   script
-      .when_window(OpenSpec(),
+      .when_window(OpenWindow(),
                    [&](HWND d) {
                      SetFocus(GetDlgItem(d, 242));
                      win::click_window(GetDlgItem(d, IDOK));
@@ -249,10 +249,10 @@ TEST_F(DbUiTest, MessagesAppearInTheControlLibrarysBox) {
   for (const Case& c : cases) {
     std::string caption, text;
     std::vector<WORD> buttons;
-    win::FindSpec spec;
-    spec.class_name = "BorDlg";
+    win::FindSpec find;
+    find.class_name = "BorDlg";
     win::Script script;
-    script.when_window(spec, [&](HWND box) {
+    script.when_window(find, [&](HWND box) {
       char buffer[256] = "";
       GetWindowText(box, buffer, sizeof buffer);
       caption = buffer;
