@@ -73,6 +73,10 @@ HDDEDATA CALLBACK server_cb(UINT type, UINT fmt, HCONV conv, HSZ h1, HSZ h2, HDD
       return nullptr;
     case XTYP_EXECUTE:
       return s.execute_answer;
+    case XTYP_WILDCONNECT: {
+      HSZPAIR pairs[3] = {{s.service, s.system}, {s.service, s.carto}, {nullptr, nullptr}};
+      return DdeCreateDataHandle(s.inst, (LPBYTE)pairs, sizeof pairs, 0, nullptr, 0, 0);
+    }
     case XTYP_ADVSTART:
       return (HDDEDATA)(ULONG_PTR)(fmt == s.cf_carto);
     case XTYP_ADVREQ:
@@ -294,6 +298,28 @@ TEST_F(DdeTest, AnsweredHandlesNotAppOwnedAreDeadAfterwards) {
   EXPECT_FALSE(DdeFreeDataHandle(kept));
   EXPECT_EQ(DdeGetLastError(c.inst), DMLERR_INVALIDPARAMETER);
   EXPECT_TRUE(DdeFreeDataHandle(got));
+}
+
+TEST_F(DdeTest, WildcardConnectsTakeTheServersPairs) {
+  Client c;
+  ASSERT_EQ(DdeInitialize(&c.inst, client_cb, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
+  HCONV first = DdeConnect(c.inst, nullptr, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  HCONVLIST list = DdeConnectList(c.inst, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  std::vector<HCONV> convs;
+  for (HCONV h = DdeQueryNextServer(list, nullptr); h; h = DdeQueryNextServer(list, h)) convs.push_back(h);
+  EXPECT_EQ(convs.size(), 2u);
+  std::vector<std::string> topics;
+  for (const auto& k : m_server.calls)
+    if (k.type == XTYP_CONNECT) topics.push_back(k.s1);
+  EXPECT_EQ(topics, (std::vector<std::string>{"System", "System", "CartoParam"}));
+  m_server.calls.clear();
+  EXPECT_TRUE(DdeDisconnectList(list));
+  EXPECT_FALSE(DdeDisconnectList(list));
+  win::run_pending();
+  EXPECT_EQ(types(), (std::vector<UINT>{XTYP_DISCONNECT, XTYP_DISCONNECT}));
+  EXPECT_TRUE(DdeDisconnect(first));
 }
 
 TEST(DdeFrames, RoundTripAndRejectGarbage) {

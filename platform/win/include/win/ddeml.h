@@ -7,7 +7,7 @@
 //
 // Departures: HSZ, HCONV and HDDEDATA are pointer-sized handle types (so NULL and the casts of
 // Windows code work), which makes HSZPAIR 16 bytes and CONVCONTEXT's use in callbacks a pointer
-// in a pointer-wide dwData1. Not built: DdeConnectList and its family, DdeAbandonTransaction,
+// in a pointer-wide dwData1. Not built: DdeAbandonTransaction,
 // asynchronous transactions (TIMEOUT_ASYNC fails with DMLERR_INVALIDPARAMETER), DdeReconnect,
 // DdeQueryConvInfo, DdeSetUserHandle, DdeEnableCallback.
 #pragma once
@@ -156,6 +156,14 @@ WINAPI_DECL HDDEDATA DdeNameService(DWORD idInst, HSZ hsz1, HSZ hsz2, UINT afCmd
 // and takes the first pair. pCC NULL gives the server the default context. 0 and
 // DMLERR_NO_CONV_ESTABLISHED when none accepts.
 WINAPI_DECL HCONV DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, LPCONVCONTEXT pCC);
+// One conversation per server and pair that accepts (a 0 service or topic asks every server for
+// its pairs); hConvList, when given, is disconnected and replaced. 0 when none accepts.
+WINAPI_DECL HCONVLIST DdeConnectList(DWORD idInst, HSZ hszService, HSZ hszTopic,
+                                     HCONVLIST hConvList, LPCONVCONTEXT pCC);
+// The conversation after hConvPrev (0 = the first) of a list; 0 after the last.
+WINAPI_DECL HCONV DdeQueryNextServer(HCONVLIST hConvList, HCONV hConvPrev);
+// Ends every conversation of the list and frees it. FALSE for a bad list.
+WINAPI_DECL BOOL DdeDisconnectList(HCONVLIST hConvList);
 // Ends a conversation: the partner gets its XTYP_ADVSTOPs and XTYP_DISCONNECT. FALSE for a bad one.
 WINAPI_DECL BOOL DdeDisconnect(HCONV hConv);
 // A synchronous transaction (timeout in ms): XTYP_REQUEST returns a data handle the caller frees;

@@ -38,6 +38,16 @@ uint32_t hconv_value(HCONV h) { return uint32_t((ULONG_PTR)h); }
 HDDEDATA hdata(uint32_t v) { return (HDDEDATA)(ULONG_PTR)v; }
 uint32_t hdata_value(HDDEDATA h) { return uint32_t((ULONG_PTR)h); }
 
+struct ConvList {
+  uint32_t inst = 0;
+  std::vector<uint32_t> convs;
+};
+
+Table<ConvList>& lists() {
+  static Table<ConvList> t;
+  return t;
+}
+
 Instance* inst_of(DWORD id) { return state().instances.get(id); }
 
 void set_error(Instance* in, UINT e) {
@@ -508,6 +518,7 @@ void reset_ddeml() {
     if (Instance* in = inst_of(id); in && in->window && IsWindow(in->window)) DestroyWindow(in->window);
   s.instances.clear();
   s.convs.clear();
+  lists().clear();
   s.data.clear();
   s.strings.clear();
   s.pending.clear();
@@ -676,19 +687,25 @@ HDDEDATA DdeNameService(DWORD id, HSZ h1, HSZ, UINT cmd) {
   return nullptr;
 }
 
-HCONV DdeConnect(DWORD id, HSZ service, HSZ topic, LPCONVCONTEXT pcc) {
+namespace win::dde {
+namespace {
+
+// Connects to the servers of (service, topic): the first that accepts, or with `all` one
+// conversation per server and pair. The conversations made.
+std::vector<uint32_t> connect_to(DWORD id, HSZ service, HSZ topic, LPCONVCONTEXT pcc, bool all) {
   auto& s = state();
+  std::vector<uint32_t> made;
   Instance* in = inst_of(id);
-  if (!in) return nullptr;
+  if (!in) return made;
   if (in->waiting) {
     set_error(in, DMLERR_REENTRANCY);
-    return nullptr;
+    return made;
   }
   std::string svc = service ? text_of(hsz_value(service)) : "";
   std::string top = topic ? text_of(hsz_value(topic)) : "";
   if ((service && svc.empty()) || (topic && top.empty())) {
     set_error(in, DMLERR_INVALIDPARAMETER);
-    return nullptr;
+    return made;
   }
   Frame req;
   req.service = svc;
@@ -707,44 +724,93 @@ HCONV DdeConnect(DWORD id, HSZ service, HSZ topic, LPCONVCONTEXT pcc) {
   for (const auto& p : socket_paths(svc)) candidates.push_back({0, p});
 
   for (const auto& cand : candidates) {
-    if (!inst_of(id)) return nullptr;
-    if (cand.inst && !inst_of(cand.inst)) continue;
-    if (cand.inst && (inst_of(cand.inst)->flags & APPCMD_CLIENTONLY)) continue;
-    Peer to;
-    if (!cand.inst) {
-      to.conn = open_connection(cand.path);
-      if (to.conn < 0) continue;
-    }
-    Frame f = req;
-    std::vector<std::pair<std::string, std::string>> pairs;
+    if (!all && !made.empty()) break;
+    in = inst_of(id);
+    if (!in) return made;
+    if (cand.inst && (!inst_of(cand.inst) || (inst_of(cand.inst)->flags & APPCMD_CLIENTONLY))) continue;
+    // The pairs to connect to: the one asked, or those a wildcard probe returns.
+    std::vector<std::pair<std::string, std::string>> pairs = {{svc, top}};
     if (wild) {
-      // Ask for the pairs; then connect to the first with a plain connect.
-      uint32_t probe = 0;
-      if (!try_connect(in, probe, f, to, cand.inst, &pairs) || pairs.empty()) {
-        if (to.remote()) close_connection(to.conn);
+      Peer probe_to;
+      if (!cand.inst && (probe_to.conn = open_connection(cand.path)) < 0) continue;
+      bool ok = try_connect(in, 0, req, probe_to, cand.inst, &pairs);
+      if (probe_to.remote()) close_connection(probe_to.conn);
+      if (!ok || pairs.empty()) continue;
+      if (!all) pairs.resize(1);
+    }
+    for (const auto& [psvc, ptop] : pairs) {
+      in = inst_of(id);
+      if (!in) return made;
+      Peer to;
+      if (!cand.inst && (to.conn = open_connection(cand.path)) < 0) continue;
+      Frame f = req;
+      f.kind = Kind::Connect;
+      f.service = psvc;
+      f.topic = ptop;
+      auto c = std::make_unique<Conversation>();
+      c->inst = id;
+      c->client = true;
+      Conversation* raw = c.get();
+      raw->id = s.convs.add(std::move(c));
+      raw->service = add_string(in, f.service);
+      raw->topic = add_string(in, f.topic);
+      uint32_t conv = raw->id;
+      if (try_connect(in, conv, f, to, cand.inst, nullptr)) {
+        WIN_LOG("dde", "connect %s|%s -> %#x", f.service.c_str(), f.topic.c_str(), conv);
+        made.push_back(conv);
+        if (!all) break;
         continue;
       }
-      f.kind = Kind::Connect;
-      f.service = pairs[0].first;
-      f.topic = pairs[0].second;
+      forget(conv);
+      if (to.remote()) close_connection(to.conn);
     }
-    auto c = std::make_unique<Conversation>();
-    c->inst = id;
-    c->client = true;
-    Conversation* raw = c.get();
-    raw->id = s.convs.add(std::move(c));
-    raw->service = add_string(in, f.service);
-    raw->topic = add_string(in, f.topic);
-    uint32_t conv = raw->id;
-    if (try_connect(in, conv, f, to, cand.inst, nullptr)) {
-      WIN_LOG("dde", "DdeConnect %s|%s -> %#x", f.service.c_str(), f.topic.c_str(), conv);
-      return hconv(conv);
-    }
-    forget(conv);
-    if (to.remote()) close_connection(to.conn);
   }
-  if (inst_of(id)) set_error(in, DMLERR_NO_CONV_ESTABLISHED);
+  if (made.empty() && inst_of(id)) set_error(inst_of(id), DMLERR_NO_CONV_ESTABLISHED);
+  return made;
+}
+
+}  // namespace
+}  // namespace win::dde
+
+HCONV DdeConnect(DWORD id, HSZ service, HSZ topic, LPCONVCONTEXT pcc) {
+  auto made = connect_to(id, service, topic, pcc, false);
+  return made.empty() ? nullptr : hconv(made[0]);
+}
+
+HCONVLIST DdeConnectList(DWORD id, HSZ service, HSZ topic, HCONVLIST previous, LPCONVCONTEXT pcc) {
+  Instance* in = inst_of(id);
+  if (!in) return nullptr;
+  if (previous && !lists().get(uint32_t((ULONG_PTR)previous))) {
+    set_error(in, DMLERR_INVALIDPARAMETER);
+    return nullptr;
+  }
+  auto made = connect_to(id, service, topic, pcc, true);
+  if (previous) DdeDisconnectList(previous);
+  if (made.empty()) return nullptr;
+  auto l = std::make_unique<ConvList>();
+  l->inst = id;
+  l->convs = made;
+  return (HCONVLIST)(ULONG_PTR)lists().add(std::move(l));
+}
+
+HCONV DdeQueryNextServer(HCONVLIST list, HCONV previous) {
+  ConvList* l = lists().get(uint32_t((ULONG_PTR)list));
+  if (!l) return nullptr;
+  bool take = previous == nullptr;
+  for (uint32_t c : l->convs) {
+    if (!state().convs.get(c)) continue;
+    if (take) return hconv(c);
+    if (c == hconv_value(previous)) take = true;
+  }
   return nullptr;
+}
+
+BOOL DdeDisconnectList(HCONVLIST list) {
+  ConvList* l = lists().get(uint32_t((ULONG_PTR)list));
+  if (!l) return FALSE;
+  for (uint32_t c : l->convs) end_conversation(c);
+  lists().remove(uint32_t((ULONG_PTR)list));
+  return TRUE;
 }
 
 BOOL DdeDisconnect(HCONV h) {
