@@ -155,7 +155,7 @@ void CALLBACK TLockClient::TimerProc(HWND, UINT, UINT, DWORD) {
   TLockClient* c = head;
   if (!c) return;
   if (++c->idleTicks < TimeoutTick) {
-    if (c->idleTicks == WarnTick) DbUi.playWarning();  // TODO: the three notes through SOUND
+    if (c->idleTicks == WarnTick) DbUi.playWarning();
     DbUi.sendMessage(c->owner, UM_LOCKTICK, WPARAM(TimeoutTick - c->idleTicks), 0);
     return;
   }

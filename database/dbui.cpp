@@ -14,7 +14,11 @@ int OpenDialog(TUserDb& db) {
   TOpenDbDlg dlg(db);
   return dlg.Run(GetActiveWindow());
 }
-BOOL No() { return FALSE; }
+// The active window runs the framework's modal dialog procedure.
+BOOL ModalActive() {
+  HWND active = GetActiveWindow();
+  return active && GetWindowLong(active, DWL_DLGPROC) == reinterpret_cast<LONG_PTR>(&ModalDlgProc);
+}
 BOOL InputWaiting() {
   MSG msg;
   return PeekMessage(&msg, 0, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, PM_NOREMOVE) ||
@@ -42,10 +46,10 @@ void Title(LPCSTR title) {
   if (MainWindow && IsWindow(MainWindow->GetHandle())) SetWindowText(MainWindow->GetHandle(), title);
 }
 
-// TODO: modalDialogActive, menusChanged and broadcast once the main window has its menu groups and
-// window notification.
-const TDbUiHooks Defaults = {Box,    OpenDialog, InputWaiting, No,      Timer, Kill, Send,
-                             Post,   Exists,     Warning,      Nothing, NoBroadcast, Title};
+// The menus and the broadcast belong to the main window, which lives above this layer: the program
+// installs them when its window exists.
+const TDbUiHooks Defaults = {Box,  OpenDialog, InputWaiting, ModalActive, Timer,       Kill, Send,
+                             Post, Exists,     Warning,      Nothing,     NoBroadcast, Title};
 
 }  // namespace
 

@@ -42,8 +42,9 @@ struct TDbUiHooks {
 };
 
 // The hooks in use. The defaults show the control library's message box, run dialog 131, look at the
-// input queue, use USER's timers and messages, play the warning through SOUND and set the main
-// window's title; modalDialogActive answers FALSE and the menus and broadcast do nothing.
+// input queue and the active window, use USER's timers and messages, play the warning through SOUND
+// and title the main window when there is one; menusChanged and broadcast do nothing until the
+// program installs its main window's.
 extern TDbUiHooks DbUi;
 void ResetDbUi();
 

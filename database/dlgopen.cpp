@@ -1,4 +1,5 @@
 #include "database.h"
+#include "filter.h"
 #include "framewk.h"
 #include "opendb.h"
 
@@ -18,10 +19,10 @@ void TOpenDbDlg::UpdateOk() {
 
 BOOL TOpenDbDlg::InitDialog() {
   if (db.IsOpen()) return FALSE;
-  char spec[80];
-  db.DirectoryPath(spec, sizeof spec - 4);
-  lstrcat(spec, "*.*");
-  ListDirs(spec, PathStatic);
+  char pattern[80];
+  db.DirectoryPath(pattern, sizeof pattern - 4);
+  lstrcat(pattern, "*.*");
+  ListDirs(pattern, PathStatic);
   char dir[128];
   CurrentDir(dir, sizeof dir);
   if (!dir[0]) return FALSE;
@@ -58,6 +59,8 @@ LRESULT TOpenDbDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   switch (ctl) {
     case IdEdit:
+      if (code == EN_SETFOCUS) InputType = IT_ALNUM;
+      if (code == EN_KILLFOCUS) InputType = IT_NONE;
       if (code == EN_CHANGE) {
         char text[10];
         GetDlgItemText(handle, IdEdit, text, sizeof text);

@@ -1,6 +1,5 @@
 // Dialog 131 "Open - Data Base" (File > Open) over the user base's document: its logic, and the
 // dialog procedure that drives it (edit 441, static 241, directory list 242, OK and Cancel).
-// TODO: the input filter on 441 while it has the focus, once the shell has it.
 #pragma once
 
 #include <windows.h>

@@ -149,14 +149,18 @@ void forget(uint32_t conv) {
 void conversation_ended(uint32_t conv) {
   Conversation* c = state().convs.get(conv);
   if (!c) return;
-  Instance* in = inst_of(c->inst);
+  uint32_t inst = c->inst;
   auto links = c->links;
   c->links.clear();
   c->connected = false;
   uint16_t topic = c->topic;
-  for (const Link& l : links)
-    call(in, XTYP_ADVSTOP, l.format, conv, topic, l.item, 0, 0, 0);
-  if (in && !(in->flags & CBF_SKIP_DISCONNECTS)) call(in, XTYP_DISCONNECT, 0, conv, 0, 0, 0, 0, 0);
+  // The callbacks may end the instance: it is looked up again after each.
+  for (const Link& l : links) {
+    call(inst_of(inst), XTYP_ADVSTOP, l.format, conv, topic, l.item, 0, 0, 0);
+    if (Instance* in = inst_of(inst)) free_string(in, l.item);  // the link's reference
+  }
+  if (Instance* in = inst_of(inst); in && !(in->flags & CBF_SKIP_DISCONNECTS))
+    call(in, XTYP_DISCONNECT, 0, conv, 0, 0, 0, 0, 0);
   forget(conv);
 }
 
