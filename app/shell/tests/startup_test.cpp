@@ -512,9 +512,7 @@ TEST_F(Startup, RunningWindowFollowsSettingsAndMoves) {
 
 // The built program itself, on a copy of the sample machine: it reaches its message loop and ends
 // cleanly when the session ends (SIGTERM), having written its INI file.
-// FIXME: disabled while the platform's process exit after a session end runs the modules' exit
-// routines after GDI's state is destroyed (the control library's exit then faults deleting its font).
-TEST_F(Startup, DISABLED_ProgramRunsAndEndsWithTheSession) {
+TEST_F(Startup, ProgramRunsAndEndsWithTheSession) {
   fs::path bin = BinDir();
   ASSERT_TRUE(fs::exists(bin / "VOK.EXE"));
   std::string machine = ReadFile(SampleMachine() / "vok-machine.ini");

@@ -24,7 +24,7 @@ struct DcGlobals {
   std::map<std::pair<bool, int>, int> caps;  // (printer, index) -> value
 };
 DcGlobals& g() {
-  static DcGlobals s;
+  static DcGlobals& s = *new DcGlobals;
   return s;
 }
 

@@ -96,7 +96,7 @@ struct FtState {
   std::map<std::string, std::shared_ptr<RealFont>> fonts;  // by realisation key
 };
 FtState& ft() {
-  static FtState s;
+  static FtState& s = *new FtState;
   return s;
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 // GDI values are even numbers in 0x4000 .. 0x7FFE, apart from USER's and KERNEL's handles.
 HandleTable<Object>& table() {
-  static HandleTable<Object> t(0x4000, 0x7FFE, 2);
+  // Never destroyed: modules freed at process end still delete their objects.
+  static HandleTable<Object>& t = *new HandleTable<Object>(0x4000, 0x7FFE, 2);
   return t;
 }
 
@@ -27,7 +28,7 @@ struct State {
   bool initialised = false;
 };
 State& state() {
-  static State s;
+  static State& s = *new State;
   return s;
 }
 

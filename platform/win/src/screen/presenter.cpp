@@ -28,7 +28,7 @@ struct PresenterState {
   bool full_redraw = true;
 };
 PresenterState& ps() {
-  static PresenterState s;
+  static PresenterState& s = *new PresenterState;
   return s;
 }
 

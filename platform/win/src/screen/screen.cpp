@@ -15,7 +15,7 @@ struct ScreenState {
   OverlayState overlay;
 };
 ScreenState& ss() {
-  static ScreenState s;
+  static ScreenState& s = *new ScreenState;
   return s;
 }
 

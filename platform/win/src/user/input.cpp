@@ -74,7 +74,7 @@ struct InputState {
 };
 
 InputState& in() {
-  static InputState s;
+  static InputState& s = *new InputState;
   return s;
 }
 

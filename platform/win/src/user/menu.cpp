@@ -46,7 +46,7 @@ struct MenuState {
 };
 
 MenuState& ms() {
-  static MenuState s;
+  static MenuState& s = *new MenuState;
   return s;
 }
 

@@ -1,8 +1,8 @@
 // WIN.INI change announcements and the end of the session (SIGTERM).
 #include <csignal>
-#include <cstdlib>
 
 #include "user/user_state.h"
+#include "win/user.h"
 #include "winplat/user.h"
 
 namespace win::user {
@@ -30,7 +30,9 @@ void install_session_signal() {
 void check_session_end() {
   if (!g_term) return;
   g_term = 0;
-  if (end_session()) std::exit(0);
+  // The session ends through the program's own loop: WM_QUIT lets WinMain return and the module
+  // exit routines run while every platform state still stands.
+  if (end_session()) PostQuitMessage(0);
 }
 
 }  // namespace win::user

@@ -11,7 +11,7 @@
 namespace win::user {
 
 UserState& state() {
-  static UserState s;
+  static UserState& s = *new UserState;
   return s;
 }
 
