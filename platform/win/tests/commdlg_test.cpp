@@ -60,14 +60,14 @@ TEST_F(CommDlgTest, FileDialogFlagsAgainstFileStates) {
       {"open existing", false, OFN_FILEMUSTEXIST, {{Kind::Path, "a"}}, TRUE, "C:\\VOK\\MAPS\\A.BMP"},
       {"missing file, then existing", false, OFN_FILEMUSTEXIST,
        {{Kind::Path, "none"}, {Kind::Path, "A.BMP"}}, TRUE, "C:\\VOK\\MAPS\\A.BMP"},
-      {"missing directory", false, OFN_PATHMUSTEXIST, {{Kind::Path, "NODIR\\X"}, {Kind::Cancel}},
+      {"missing directory", false, OFN_PATHMUSTEXIST, {{Kind::Path, "NODIR\\X"}, {Kind::Cancel, ""}},
        FALSE, ""},
       {"overwrite: no, then yes", true, OFN_OVERWRITEPROMPT,
-       {{Kind::Path, "A"}, {Kind::No}, {Kind::Path, "A"}, {Kind::Yes}}, TRUE, "C:\\VOK\\MAPS\\A.BMP"},
+       {{Kind::Path, "A"}, {Kind::No, ""}, {Kind::Path, "A"}, {Kind::Yes, ""}}, TRUE, "C:\\VOK\\MAPS\\A.BMP"},
       {"read-only refused", true, OFN_NOREADONLYRETURN, {{Kind::Path, "RO.BMP"}, {Kind::Path, "NEW"}},
        TRUE, "C:\\VOK\\MAPS\\NEW.BMP"},
       {"extension kept", true, 0, {{Kind::Path, "NEW.TXT"}}, TRUE, "C:\\VOK\\MAPS\\NEW.TXT"},
-      {"cancel", false, 0, {{Kind::Cancel}}, FALSE, ""},
+      {"cancel", false, 0, {{Kind::Cancel, ""}}, FALSE, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,7 +77,9 @@ TEST_F(CommDlgTest, FileDialogFlagsAgainstFileStates) {
     BOOL r = c.save ? GetSaveFileName(&o) : GetOpenFileName(&o);
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(CommDlgExtendedError(), 0u);
-    if (r) EXPECT_STREQ(m_file, c.path);
+    if (r) {
+      EXPECT_STREQ(m_file, c.path);
+    }
     EXPECT_EQ(win::commdlg::answers_left(), 0u);
     EXPECT_EQ(win::dos::current_directory(), "C:\\");  // NOCHANGEDIR
   }

@@ -131,8 +131,9 @@ class DdeTest : public usertest::UserTest {
   }
 
   HCONV connect(Client& c, const char* topic) {
-    if (!c.inst)
+    if (!c.inst) {
       EXPECT_EQ(DdeInitialize(&c.inst, client_cb, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
+    }
     g_clients.push_back(&c);
     HSZ svc = DdeCreateStringHandle(c.inst, "VOKTEST", CP_WINANSI);
     HSZ top = DdeCreateStringHandle(c.inst, topic, CP_WINANSI);
@@ -673,7 +674,9 @@ TEST_F(ProgmanTest, InstallerSequenceAgainstEachPeerMode) {
     EXPECT_EQ(win::global_atoms().find("PROGMAN"), 0u);  // every atom given back
     size_t items = win::progman::groups().empty() ? 0 : win::progman::groups()[0].items.size();
     EXPECT_EQ(items, c.items);
-    if (c.server) EXPECT_GE(m_installer.terminates, 1);
+    if (c.server) {
+      EXPECT_GE(m_installer.terminates, 1);
+    }
     DestroyWindow(m_installer.window);
   }
   // The store of the last run, and the peer's task in the task walk.
@@ -748,7 +751,9 @@ TEST(ProgmanParser, CommandGrammar) {
   for (const auto& c : cases) {
     Cmds got;
     EXPECT_EQ(win::progman::parse_commands(c.text, &got), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(got, c.cmds) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(got, c.cmds) << c.text;
+    }
   }
 }
 
