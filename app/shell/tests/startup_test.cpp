@@ -428,6 +428,7 @@ TEST_F(Startup, LockedKeyboardDropsAcceleratorsAndSessionEndWritesTheIni) {
 // With the user base open the menus follow it, and Quit closes it after the windows are gone: its
 // menu refresh and broadcast then find no window and no list.
 TEST_F(Startup, QuitWithTheUserBaseOpen) {
+  HWND listener = 0;
   bool done = false;
   win::Script script;
   script
@@ -443,7 +444,7 @@ TEST_F(Startup, QuitWithTheUserBaseOpen) {
               EXPECT_TRUE(GetMenuState(bar, CM_FILEOPEN, MF_BYCOMMAND) & MF_GRAYED);
               EXPECT_FALSE(GetMenuState(bar, CM_FILECLOSE, MF_BYCOMMAND) & MF_GRAYED);
               EXPECT_FALSE(GetMenuState(bar, CM_TOPONYMFAMILY, MF_BYCOMMAND) & MF_GRAYED);
-              HWND listener = CreateWindow("Static", "", WS_POPUP, 0, 0, 1, 1, 0, 0, m_res, 0);
+              listener = CreateWindow("Static", "", WS_POPUP, 0, 0, 1, 1, 0, 0, m_res, 0);
               app->AddNotifyWindow(listener);
               done = true;
               PostMessage(app->GetHandle(), WM_COMMAND, CM_QUIT, 0);
@@ -452,6 +453,7 @@ TEST_F(Startup, QuitWithTheUserBaseOpen) {
   EXPECT_TRUE(done);
   EXPECT_FALSE(UserDb.IsOpen());
   EXPECT_NE(ReadFile(IniPath()).find("IDUsager=TEST"), std::string::npos);
+  DestroyWindow(listener);
 }
 
 // While running: a grey-text colour the program did not set is left alone; WIN.INI changes of
