@@ -5,6 +5,7 @@
 #include "btncapt.h"
 #include "contour.h"
 #include "custmctl.h"
+#include "dirlist.h"
 #include "msgbox.h"
 #include "quorlib.h"
 #include "scandir.h"
@@ -80,6 +81,9 @@ int QlAddResLib(HINSTANCE library) { return ADDRESLIB(library); }
 int QlRemoveResLib(HINSTANCE library) { return REMOVERESLIB(library); }
 int QlGetBtnCaption(HINSTANCE module, int id, char* buffer) { return GETBTNCAPTION(module, id, buffer); }
 char* QlGetBtnLibName(char* buffer) { return GETBTNLIBNAME(buffer); }
+void QlOwnerDlgDirLst(HWND dialog, unsigned message, const long& lParam) {
+  OWNERDLGDIRLST(dialog, message, lParam);
+}
 void QlPaintContour(HDC hdc, const RECT* rc, CONTOUR kind, unsigned long colour, short inset) {
   PAINTCONTOUR(hdc, *rc, kind, colour, inset);
 }
