@@ -30,9 +30,14 @@ static void Draw(const DRAWITEMSTRUCT* di) {
   bool selected = di->itemState & ODS_SELECTED;
   bool focused = di->itemState & ODS_FOCUS;
   if (di->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+    // Entries may be longer than DlgDirList's 8.3 names: the whole text, cut only for display.
     char text[16] = "";
-    SendMessage(di->hwndItem, LB_GETTEXT, WPARAM(di->itemID), reinterpret_cast<LPARAM>(text));
-    text[15] = 0;
+    LRESULT length = SendMessage(di->hwndItem, LB_GETTEXTLEN, WPARAM(di->itemID), 0);
+    if (length >= 0 && length < 256) {
+      char whole[256];
+      if (SendMessage(di->hwndItem, LB_GETTEXT, WPARAM(di->itemID), reinterpret_cast<LPARAM>(whole)) >= 0)
+        lstrcpyn(text, whole, sizeof text);
+    }
     int kind = text[0] == '[' ? (text[1] == '-' ? KIND_DRIVE : KIND_DIR) : KIND_FILE;
 
     COLORREF back = selected ? GetSysColor(COLOR_HIGHLIGHT) : LIGHT_GREY;

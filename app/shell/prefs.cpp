@@ -49,6 +49,8 @@ void TCoordSysTable::LoadIds(HINSTANCE module) {
   Row rows[6];
   DWORD n = CopyRcData(module, IDR_COORDSYS, rows, sizeof rows);
   for (int i = 0; i < 6; ++i) ids[i] = DWORD(i + 1) * sizeof(Row) <= n ? rows[i].systemId : -1;
+  if (HRSRC r = FindResource(module, MAKEINTRESOURCE(IDR_COORDSYS), RT_RCDATA))
+    rowCount = short(SizeofResource(module, r) / sizeof(Row));
 }
 
 const TCoordSysTable::Row* TCoordSysTable::Lock(HINSTANCE module) {
@@ -87,6 +89,15 @@ TPreferences::TPreferences()
       units{},
       datum(0) {}
 
+// The number of datums of the geodesy library (its RCDATA 1 of 8-byte names); 4 when it is not
+// loaded.
+static UINT DatumCount() {
+  HINSTANCE geo = GetModuleHandle("AZULON");
+  if (!geo) return 4;
+  HRSRC r = FindResource(geo, MAKEINTRESOURCE(1), RT_RCDATA);
+  return r ? UINT(SizeofResource(geo, r) / 8) : 4;
+}
+
 // One-bit keys hold 0 or 1.
 static void SetBit(WORD& flags, WORD bit, UINT value) {
   if (value) flags |= bit;
@@ -99,13 +110,18 @@ void TPreferences::Load(const TIniNameTable& n) {
   auto get = [&](int key, int def) { return GetPrivateProfileInt(sec, n[key], def, file); };
 
   SetBit(flags, PF_SAVE, get(TIniNameTable::KeySave, 1));
-  flags = WORD((flags & ~PF_HEMISPHERE) | ((get(TIniNameTable::KeyHemisphere, 0) & 3) << 1));
-  datum = short(get(TIniNameTable::KeyDatum, 0));
+  // Values out of their range (the file is the user's) take the key's default.
+  UINT hemisphere = get(TIniNameTable::KeyHemisphere, 0);
+  flags = WORD((flags & ~PF_HEMISPHERE) | ((hemisphere <= 3 ? hemisphere : 0) << 1));
+  UINT d = get(TIniNameTable::KeyDatum, 0);
+  datum = short(d < DatumCount() ? d : 0);
   coordSys.LoadIds(hInst);
-  coordSys.SetIndex(short(get(TIniNameTable::KeyCoordDisplay, 0)));
+  UINT display = get(TIniNameTable::KeyCoordDisplay, 0);
+  coordSys.SetIndex(short(display < UINT(coordSys.RowCount()) ? display : 0));
   SetBit(flags, PF_LABELS, get(TIniNameTable::KeyCoordSymbols, 0));
   SetBit(flags, PF_DYNZOOM, get(TIniNameTable::KeyZoomTarget, 0));
-  flags = WORD((flags & ~PF_ZOOMDELAY) | ((get(TIniNameTable::KeyZoomDelay, 5) & 15) << 5));
+  UINT delay = get(TIniNameTable::KeyZoomDelay, 5);
+  flags = WORD((flags & ~PF_ZOOMDELAY) | ((delay <= 15 ? delay : 5) << 5));
   // TODO: the map window loads its centre-mark bitmap when the mark is on.
   SetBit(flags, PF_CENTREMARK, get(TIniNameTable::KeyCentreMark, 1));
   SetBit(flags, PF_DETECTCOM, get(TIniNameTable::KeyDetectCom, 1));

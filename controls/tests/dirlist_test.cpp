@@ -10,7 +10,7 @@ class DirListTest : public CtlTest {
   void SetUp() override {
     CtlTest::SetUp();
     list = Make("ListBox", "", LBS_HASSTRINGS, 10, 10, 150, 100, 242);
-    for (const char* t : {"[-a-]", "[MAPS]", "SHEET.DAT"})
+    for (const char* t : {"[-a-]", "[MAPS]", "SHEET.DAT", "a name far longer than any 8.3 name.txt"})
       SendMessage(list, LB_INSERTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(t));
     screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     dc = CreateCompatibleDC(screen);
@@ -60,7 +60,7 @@ TEST_F(DirListTest, ItemsShowThePictureOfTheirKind) {
   const struct {
     UINT item;
     int x, y;
-  } cases[] = {{0, 3 + 13, 3 + 1}, {1, 3 + 3, 3 + 1}, {2, 3 + 4, 3 + 0}};
+  } cases[] = {{0, 3 + 13, 3 + 1}, {1, 3 + 3, 3 + 1}, {2, 3 + 4, 3 + 0}, {3, 3 + 4, 3 + 0}};
   for (auto c : cases) {
     PatBlt(dc, 0, 0, 160, 60, WHITENESS);
     DrawItem(c.item, ODA_DRAWENTIRE, 0);

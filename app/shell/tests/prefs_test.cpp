@@ -76,4 +76,27 @@ TEST_F(Prefs, WithoutSaveOnlyTheSaveKeysAreWritten) {
   EXPECT_NE(ini.find("SelectCoucheCoord=50,50,700,500,250,250"), std::string::npos);
 }
 
+// Values out of range in the user's file take their key's default.
+TEST_F(Prefs, OutOfRangeValuesTakeTheirDefaults) {
+  const struct {
+    const char* keys;
+    short display, systemId, datum, delay, hemisphere;
+  } cases[] = {
+      {"AfficheCoord=7\r\nDatum=99\r\n", 0, -1, 0, 5, 0},
+      {"AfficheCoord=2\r\nDatum=-1\r\nDelaiCibleZoom=16\r\nHemisphere=4\r\n", 2, 2, 0, 5, 0},
+      {"AfficheCoord=1\r\nDatum=3\r\nDelaiCibleZoom=15\r\nHemisphere=3\r\n", 1, 1, 3, 15, 3},
+  };
+  TIniNameTable names(hInst);
+  for (auto c : cases) {
+    Write("WINDOWS/VOK.INI", std::string("[Initialisation]\r\n") + c.keys);
+    TPreferences p;
+    p.Load(names);
+    EXPECT_EQ(p.coordSys.GetIndex(), c.display) << c.keys;
+    EXPECT_EQ(p.coordSys.GetSystemId(), c.systemId) << c.keys;
+    EXPECT_EQ(p.datum, c.datum) << c.keys;
+    EXPECT_EQ(p.ZoomDelay(), c.delay) << c.keys;
+    EXPECT_EQ((p.flags & PF_HEMISPHERE) >> 1, c.hemisphere) << c.keys;
+  }
+}
+
 }  // namespace
