@@ -405,23 +405,26 @@ void draw_static(HWND h, HDC dc) {
   SelectObject(dc, old);
 }
 
-void repaint_static(HWND h) {
+// The panels and statics draw, but take no input: one procedure over their drawing routine.
+template <void (*Draw)(HWND, HDC)>
+void repaint_passive(HWND h) {
   HDC dc = IsWindowVisible(h) ? GetDC(h) : nullptr;
   if (!dc) return;
-  draw_static(h, dc);
+  Draw(h, dc);
   ReleaseDC(h, dc);
 }
 
-LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+template <void (*Draw)(HWND, HDC)>
+LRESULT CALLBACK passive_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT out;
-  if (common(h, msg, wp, lp, out, repaint_static)) return out;
+  if (common(h, msg, wp, lp, out, repaint_passive<Draw>)) return out;
   switch (msg) {
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
-      if (dc) draw_static(h, dc);
+      if (dc) Draw(h, dc);
       EndPaint(h, &ps);
       return 0;
     }
@@ -470,29 +473,6 @@ void draw_shade(HWND h, HDC dc) {
   }
 }
 
-void repaint_shade(HWND h) {
-  HDC dc = IsWindowVisible(h) ? GetDC(h) : nullptr;
-  if (!dc) return;
-  draw_shade(h, dc);
-  ReleaseDC(h, dc);
-}
-
-LRESULT CALLBACK shade_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  LRESULT out;
-  if (common(h, msg, wp, lp, out, repaint_shade)) return out;
-  switch (msg) {
-    case WM_GETDLGCODE: return DLGC_STATIC;
-    case WM_NCHITTEST: return HTTRANSPARENT;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      if (dc) draw_shade(h, dc);
-      EndPaint(h, &ps);
-      return 0;
-    }
-    default: return DefWindowProc(h, msg, wp, lp);
-  }
-}
 
 bool register_one(HINSTANCE hinst, const char* name, WNDPROC proc, UINT extra_style) {
   WNDCLASS wc{};
@@ -510,8 +490,8 @@ bool register_one(HINSTANCE hinst, const char* name, WNDPROC proc, UINT extra_st
 }  // namespace
 
 bool register_controls(HINSTANCE hinst) {
-  return register_one(hinst, "BorShade", shade_proc, 0) &&
-         register_one(hinst, "BorStatic", static_proc, 0) &&
+  return register_one(hinst, "BorShade", passive_proc<draw_shade>, 0) &&
+         register_one(hinst, "BorStatic", passive_proc<draw_static>, 0) &&
          register_one(hinst, "BorCheck", button_proc<Kind::Check>, CS_DBLCLKS) &&
          register_one(hinst, "BorRadio", button_proc<Kind::Radio>, CS_DBLCLKS) &&
          register_one(hinst, "BorBtn", button_proc<Kind::Button>, CS_DBLCLKS);
