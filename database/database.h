@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include "dbtask.h"
+#include "navpos.h"
 
 struct TGraphicTypeEntry;
+class TPlayer;
 
 // Results of TDatabase::Open besides the engine's statuses.
 enum {
@@ -90,7 +92,8 @@ class TInternalDb : public TDatabase {
 };
 
 // A navigation index "NavigNDX".
-// TODO: its Load, CheckFiles and the per-index library come with the navigation.
+// TODO: its Load, CheckFiles, GoTo and the per-index library come with the navigation; the
+// members below are the interface the rest of the program uses.
 class TNavigIndexDb : public TDatabase {
  public:
   enum { IndexIsMainDisc = 1, RenameFiles = 2, NoMissingMessage = 4 };
@@ -101,9 +104,24 @@ class TNavigIndexDb : public TDatabase {
   void SetFlags(WORD mask, BOOL on) { flags = on ? WORD(flags | mask) : WORD(flags & ~mask); }
   void FreeCellLibrary();
 
+  // flags 1 navigate, 2 go to the start position, 4 refresh; startBlock the packed calibration
+  // request {i16 datum, f64 lat, f64 long, u8 theme, i32 scale format address} or null. 0 or a
+  // code 32762-32766, 0x7FFF (no calibration).
+  int Load(TInternalDb& internalBase, WORD flags, const void* startBlock = nullptr);
+  // 1 when an index was loaded for the main player's disc.
+  BOOL ChooseAtStartup(TInternalDb& internalBase, BOOL askIni);
+  // A frame number, or -1 .. -7 (see the navigation); mode 4 refresh, 8 act, 0x10 test only.
+  LONG GoTo(double latLong[2], short datum, TNavPosition& position, TInternalDb& internalBase,
+            WORD mode);
+  short PlayerIndex() const { return player; }
+  // Sets flag 1 when the index name equals the player's disc identifier (case ignored).
+  void MatchPlayerDisc(const TPlayer& player);
+
   HINSTANCE library = 0;
   FARPROC entry = nullptr;
   WORD flags = 0;
+  DWORD discRecord = 0;
+  short player = 0;
 };
 
 // The user base "usr_db". Its record services are in dbsvc.h.

@@ -16,7 +16,9 @@
 #include "geocontext.h"
 #include "msgbuf.h"
 #include "numtext.h"
+#include "board.h"
 #include "pending.h"
+#include "players.h"
 #include "prefs.h"
 #include "statwnd.h"
 #include "vokmsg.h"
@@ -309,9 +311,11 @@ void TAppWindow::OnDestroy() {
     if (names.Loaded()) {
       const char* ini = names[TIniNameTable::IniFile];
       const char* sec = names[TIniNameTable::SecDatabases];
+      char board[16];
+      GetBoardModelName(board);
       WritePrivateProfileString(names[TIniNameTable::SecBoard], names[TIniNameTable::KeyModel],
-                                GetBoardModelName(), ini);
-      if (PlayerTable) PlayerTable->WriteIni();
+                                board, ini);
+      if (PlayerTable) PlayerTable->SaveToIni(names);
       char dir[83];
       InternalDb.DirectoryForIni(dir, sizeof dir);
       WritePrivateProfileString(sec, names[TIniNameTable::KeyInternalDir], dir, ini);
@@ -337,7 +341,7 @@ void TAppWindow::OnDestroy() {
   checkBitmap = 0;
   if (GetSysColor(COLOR_GRAYTEXT) == GREY_80 && (flags & AW_GRAYCHANGED))
     SendMessage(handle, WM_SYSCOLORCHANGE, 0, -1);
-  if (VideoBoard) VideoBoard->KillFreezeTimer();
+  KillFreezeTimer();
   PostQuitMessage(0);
 }
 

@@ -5,8 +5,11 @@
 #include "appwnd.h"
 #include "azulon/azulon.h"
 #include "framewk.h"
+#include "geocontext.h"
 #include "msgbuf.h"
-#include "pending.h"
+#include "board.h"
+#include "database.h"
+#include "players.h"
 #include "vokmsg.h"
 #include "../../resources/vokres.h"
 
@@ -65,7 +68,7 @@ void TCartoWnd::RunStartup() {
     boardReady = GetBoardState() == 1;
   }
   SetCursor(old);
-  if (r == 0 && boardReady) ChooseNavigIndexAtStartup();
+  if (r == 0 && boardReady) NavigIndexDb.ChooseAtStartup(InternalDb, TRUE);
   if (r != -1 && boardReady) {
     SendMessage(main->GetHandle(), WM_COMMAND, CM_ATTENUATED, -1);
     if (r == 0) {
@@ -91,7 +94,7 @@ LRESULT TCartoWnd::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOVE:
       if (placement.width) {
         MoveToPlacement(handle, placement);
-        if (PlayerTable && PlayerTable->MainReady() && GetBoardState() == 1)
+        if (PlayerTable && PlayerTable->Player(0).State(TPlayer::stReady) && GetBoardState() == 1)
           ShowWindow(handle, SW_SHOWNA);
       }
       return 0;
@@ -104,4 +107,34 @@ LRESULT TCartoWnd::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
   }
   return TWindow::wndProc(message, wParam, lParam);
+}
+
+// TODO: the frame rectangle's drawing and the navigation state's tool boxes and DDE advise come
+// with the map window itself.
+void TCartoWnd::ResetFrame() {
+  SetRectEmpty(&frame);
+  if (handle) InvalidateRect(handle, 0, TRUE);
+}
+
+void TCartoWnd::SetFrameRect(const void* calibration) {
+  const BYTE* b = static_cast<const BYTE*>(calibration);
+  WORD v[4];
+  std::memcpy(v, b + 52, sizeof v);
+  SetRect(&frame, v[0], v[1], v[2], v[3]);
+  Redraw(0, 0);
+}
+
+void TCartoWnd::Redraw(PAINTSTRUCT*, short) {
+  if (handle) InvalidateRect(handle, 0, TRUE);
+}
+
+void TCartoWnd::SetFlags(WORD mask, short on) { SetFlagBits(mask, on, &flags); }
+
+short SetNavigationState(WORD flags) {
+  TGeoContext* context = GetGeoContext();
+  BOOL on = (flags & 0x1) != 0;
+  if (!!context->IsValid() == on && !(flags & 0x8)) return 0;
+  context->SetNavigationEnabled(on);
+  if (GetMainWnd()) GetMainWnd()->EnableMenus(-1);
+  return 1;
 }

@@ -3,6 +3,7 @@
 #include "appwnd.h"
 #include "database.h"
 #include "pending.h"
+#include "tool.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
 

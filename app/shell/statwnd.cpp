@@ -45,3 +45,13 @@ LRESULT TStatWnd::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   return TWindow::wndProc(message, wParam, lParam);
 }
+
+// TODO: the panes come with the status window; meanwhile they are not kept.
+short TStatWnd::AddPane(LPCSTR, short) { return -1; }
+short TStatWnd::ResetPanes(short) { return 1; }
+short TStatWnd::GetPaneId(short) const { return -1; }
+short TStatWnd::SetPaneText(LPCSTR, short) { return 0; }
+void TStatWnd::RedrawPane(short) {}
+BOOL TStatWnd::IsHintShown() const { return FALSE; }
+short TStatWnd::ShowHint(LPCSTR, HWND, HWND) { return 0; }
+void TStatWnd::ShowCoordinates(short, short) {}
