@@ -21,3 +21,8 @@ WORD RibbonTemplate();   // the template of the tool box in the ribbon slot, 0 w
 WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
 BOOL ColorsWindowOpen();
+
+// TODO: the picture adjustments come with the Colours window: the 7 applied values (zeros without
+// it) and their application again.
+void GetAppliedAdjustments(BYTE adjustments[7]);
+void ApplyAdjustments(const BYTE adjustments[7]);
