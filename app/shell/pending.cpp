@@ -18,3 +18,10 @@ WORD RibbonTemplate() { return 0; }
 WORD PaletteTemplate() { return 0; }
 BOOL ToponymFamilyExists() { return FALSE; }
 BOOL ColorsWindowOpen() { return FALSE; }
+
+BOOL GetThemeName(short, LPSTR buffer) {
+  if (buffer) buffer[0] = 0;
+  return FALSE;
+}
+short MapAddCallback(TMapCallbackProc, WORD) { return 1; }
+short MapRemoveCallback(TMapCallbackProc) { return 1; }
