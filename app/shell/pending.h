@@ -22,6 +22,10 @@ WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
 BOOL ColorsWindowOpen();
 
+// TODO: the picture adjustments come with the Colours window: the 7 applied values (zeros without
+// it) and their application again.
+void GetAppliedAdjustments(BYTE adjustments[7]);
+void ApplyAdjustments(const BYTE adjustments[7]);
 // TODO: the theme names come with the themes and scales; meanwhile no theme has a name (FALSE,
 // buffer emptied).
 BOOL GetThemeName(short theme, LPSTR buffer);
