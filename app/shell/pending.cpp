@@ -18,3 +18,14 @@ WORD RibbonTemplate() { return 0; }
 WORD PaletteTemplate() { return 0; }
 BOOL ToponymFamilyExists() { return FALSE; }
 BOOL ColorsWindowOpen() { return FALSE; }
+void GetAppliedAdjustments(BYTE adjustments[7]) {
+  for (int i = 0; i < 7; ++i) adjustments[i] = 0;
+}
+void ApplyAdjustments(const BYTE*) {}
+
+BOOL GetThemeName(short, LPSTR buffer) {
+  if (buffer) buffer[0] = 0;
+  return FALSE;
+}
+short MapAddCallback(TMapCallbackProc, WORD) { return 1; }
+short MapRemoveCallback(TMapCallbackProc) { return 1; }

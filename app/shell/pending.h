@@ -21,3 +21,16 @@ WORD RibbonTemplate();   // the template of the tool box in the ribbon slot, 0 w
 WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
 BOOL ColorsWindowOpen();
+
+// TODO: the picture adjustments come with the Colours window: the 7 applied values (zeros without
+// it) and their application again.
+void GetAppliedAdjustments(BYTE adjustments[7]);
+void ApplyAdjustments(const BYTE adjustments[7]);
+// TODO: the theme names come with the themes and scales; meanwhile no theme has a name (FALSE,
+// buffer emptied).
+BOOL GetThemeName(short theme, LPSTR buffer);
+// TODO: the map window's callback table (TCartoWnd::AddCallback / RemoveCallback); meanwhile
+// nothing is registered and no callback is ever called. 1 as if registered or removed.
+typedef void (*TMapCallbackProc)(WORD wParam, WORD data);
+short MapAddCallback(TMapCallbackProc proc, WORD data);
+short MapRemoveCallback(TMapCallbackProc proc);
