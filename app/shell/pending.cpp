@@ -22,3 +22,10 @@ void GetAppliedAdjustments(BYTE adjustments[7]) {
   for (int i = 0; i < 7; ++i) adjustments[i] = 0;
 }
 void ApplyAdjustments(const BYTE*) {}
+
+BOOL GetThemeName(short, LPSTR buffer) {
+  if (buffer) buffer[0] = 0;
+  return FALSE;
+}
+short MapAddCallback(TMapCallbackProc, WORD) { return 1; }
+short MapRemoveCallback(TMapCallbackProc) { return 1; }

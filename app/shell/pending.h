@@ -26,3 +26,11 @@ BOOL ColorsWindowOpen();
 // it) and their application again.
 void GetAppliedAdjustments(BYTE adjustments[7]);
 void ApplyAdjustments(const BYTE adjustments[7]);
+// TODO: the theme names come with the themes and scales; meanwhile no theme has a name (FALSE,
+// buffer emptied).
+BOOL GetThemeName(short theme, LPSTR buffer);
+// TODO: the map window's callback table (TCartoWnd::AddCallback / RemoveCallback); meanwhile
+// nothing is registered and no callback is ever called. 1 as if registered or removed.
+typedef void (*TMapCallbackProc)(WORD wParam, WORD data);
+short MapAddCallback(TMapCallbackProc proc, WORD data);
+short MapRemoveCallback(TMapCallbackProc proc);
