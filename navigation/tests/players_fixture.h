@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -74,6 +75,7 @@ class PlayersTest : public ::testing::Test {
     m_table.reset();
     PlayerTable = 0;
     MessageBoxHook = 0;
+    s_onBox = nullptr;
     DestroyAllWindows();
     win::comm::reset_comm();
     m_bench.reset();
@@ -121,6 +123,7 @@ class PlayersTest : public ::testing::Test {
 
   static int RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT style) {
     s_boxes.push_back({text ? text : "", caption ? caption : "", style});
+    if (s_onBox) s_onBox(s_boxes.back());
     if (s_answers.empty()) return (style & 0xF) == MB_YESNO ? IDYES : IDOK;
     int a = s_answers.front();
     s_answers.pop_front();
@@ -163,5 +166,7 @@ class PlayersTest : public ::testing::Test {
   std::unique_ptr<TPlayerTable> m_table;
   static inline std::vector<RecordedBox> s_boxes;
   static inline std::deque<int> s_answers;
+  // Runs at each message box, before it is answered (the user acting meanwhile).
+  static inline std::function<void(const RecordedBox&)> s_onBox;
   static inline HWND s_answered = nullptr;  // the last dialog 108 answered
 };
