@@ -6,9 +6,7 @@
 
 #include <windows.h>
 
-// Tools, zoom target, layers, icons and vectors.
-BOOL ZoomTargetShown();
-void EraseZoomTarget();
+// Layers, icons and vectors.
 BOOL LayerTableEmpty();
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
@@ -21,3 +19,10 @@ WORD RibbonTemplate();   // the template of the tool box in the ribbon slot, 0 w
 WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
 BOOL ColorsWindowOpen();
+
+// The layer list (TODO: the content's TLayerList): its drawing and its item cycling.
+void DrawLayers(HDC hdc);
+BOOL LayersCycling();
+// The map sheets window (TODO: TMapSheetsWnd::Update of its module).
+class TMapSheetsWnd;
+void UpdateMapSheets(TMapSheetsWnd* window, POINT* point);
