@@ -498,3 +498,11 @@ short SetNavigationState(WORD flags) {
   if (GetMainWnd()) GetMainWnd()->EnableMenus(-1);
   return 1;
 }
+
+short MapAddCallback(TMapCallbackProc procedure, WORD data) {
+  return CartoWnd ? CartoWnd->AddCallback(procedure, data) : 0;
+}
+
+short MapRemoveCallback(TMapCallbackProc procedure) {
+  return CartoWnd ? CartoWnd->RemoveCallback(procedure) : 0;
+}

@@ -19,3 +19,12 @@ BOOL ColorsWindowOpen() { return FALSE; }
 void DrawLayers(HDC) {}
 BOOL LayersCycling() { return FALSE; }
 void UpdateMapSheets(TMapSheetsWnd*, POINT*) {}
+void GetAppliedAdjustments(BYTE adjustments[7]) {
+  for (int i = 0; i < 7; ++i) adjustments[i] = 0;
+}
+void ApplyAdjustments(const BYTE*) {}
+
+BOOL GetThemeName(short, LPSTR buffer) {
+  if (buffer) buffer[0] = 0;
+  return FALSE;
+}

@@ -26,3 +26,16 @@ BOOL LayersCycling();
 // The map sheets window (TODO: TMapSheetsWnd::Update of its module).
 class TMapSheetsWnd;
 void UpdateMapSheets(TMapSheetsWnd* window, POINT* point);
+// TODO: the picture adjustments come with the Colours window: the 7 applied values (zeros without
+// it) and their application again.
+void GetAppliedAdjustments(BYTE adjustments[7]);
+void ApplyAdjustments(const BYTE adjustments[7]);
+// TODO: the theme names come with the themes and scales; meanwhile no theme has a name (FALSE,
+// buffer emptied).
+BOOL GetThemeName(short theme, LPSTR buffer);
+// The map window's callback table: TCartoWnd::AddCallback / RemoveCallback of the map window
+// object (0 without one).
+// TODO: callers may call the map window directly; then these go.
+typedef void (*TMapCallbackProc)(WORD wParam, WORD data);
+short MapAddCallback(TMapCallbackProc proc, WORD data);
+short MapRemoveCallback(TMapCallbackProc proc);
