@@ -195,8 +195,10 @@ void note_idle(bool progressed) {
     s.idle_count = 0;
     return;
   }
+  ++s.idle_count;
+  // Only a virtual clock can wait for ever; a real one moves on by itself.
   if (clock::mode() != ClockMode::Virtual) return;
-  if (++s.idle_count >= s.stuck_limit) {
+  if (s.idle_count >= s.stuck_limit) {
     IdleInfo info = info_for(LoopKind::Main);
     s.idle_count = 0;
     if (s.stuck)

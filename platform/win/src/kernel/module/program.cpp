@@ -12,6 +12,7 @@
 #include "winplat/machine.h"
 #include "winplat/module.h"
 #include "winplat/program.h"
+#include "winplat/run_control.h"
 
 namespace win {
 namespace {
@@ -176,6 +177,7 @@ int program_main(int argc, char** argv, const VOKSTARTUP* startup, WinMainProc w
     if (std::strtoul(text->c_str(), nullptr, 10) < 0x10000)
       WIN_LOG("module", "warning: vm.mmap_min_addr is %s", text->c_str());
   }
+  start_run_control(run_control_from_env());
   ProgramLaunch launch;
   launch.startup = startup;
   launch.win_main = win_main;
