@@ -12,8 +12,6 @@ BOOL HasIconList() { return FALSE; }
 BOOL AnyIconShown() { return FALSE; }
 DWORD ActiveLayerDba() { return 0; }
 BOOL HasIconListCopy() { return FALSE; }
-WORD RibbonTemplate() { return 0; }
-WORD PaletteTemplate() { return 0; }
 BOOL ToponymFamilyExists() { return FALSE; }
 BOOL ColorsWindowOpen() { return FALSE; }
 void DrawLayers(HDC) {}

@@ -15,7 +15,8 @@ BOOL HasIconList();
 BOOL AnyIconShown();
 DWORD ActiveLayerDba();
 BOOL HasIconListCopy();
-WORD RibbonTemplate();   // the template of the tool box in the ribbon slot, 0 when none
+// The tool boxes' (toolbox.h): the templates of the tool boxes in the slots, 0 when none.
+WORD RibbonTemplate();
 WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
 BOOL ColorsWindowOpen();
