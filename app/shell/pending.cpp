@@ -24,7 +24,3 @@ void GetAppliedAdjustments(BYTE adjustments[7]) {
 }
 void ApplyAdjustments(const BYTE*) {}
 
-BOOL GetThemeName(short, LPSTR buffer) {
-  if (buffer) buffer[0] = 0;
-  return FALSE;
-}

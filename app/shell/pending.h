@@ -30,8 +30,7 @@ void UpdateMapSheets(TMapSheetsWnd* window, POINT* point);
 // it) and their application again.
 void GetAppliedAdjustments(BYTE adjustments[7]);
 void ApplyAdjustments(const BYTE adjustments[7]);
-// TODO: the theme names come with the themes and scales; meanwhile no theme has a name (FALSE,
-// buffer emptied).
+// The theme names are the navigation's (themes.h); declared here for the status window.
 BOOL GetThemeName(short theme, LPSTR buffer);
 // The map window's callback table: TCartoWnd::AddCallback / RemoveCallback of the map window
 // object (0 without one).
