@@ -2,6 +2,7 @@
 
 #include "aboutdlg.h"
 #include "appwnd.h"
+#include "cartownd.h"
 #include "database.h"
 #include "pending.h"
 #include "players.h"
