@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "appwnd.h"
+#include "cartownd.h"
 #include "database.h"
 #include "pending.h"
 #include "players.h"
