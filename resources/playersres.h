@@ -59,3 +59,17 @@
 #define IDC_DATA8 194
 #define IDC_STOP1 195
 #define IDC_STOP2 196
+
+// Controls of the auxiliary player panels.
+#define IDC_STEPREVERSE 563
+#define IDC_PLAYREVERSE 564
+#define IDC_PLAYFORWARD 565
+#define IDC_STEPFORWARD 566
+#define IDC_SCANREVERSE 567
+#define IDC_SCANFORWARD 568
+#define IDC_SEARCH 569
+#define IDC_ENDRADIO 570
+#define IDC_STARTRADIO 571
+#define IDC_ENDLABEL 572
+#define IDC_STARTLABEL 573
+#define IDC_FRAMEEDIT 574
