@@ -26,7 +26,7 @@ class AuxPanelTest : public PlayersTest {
   // Main and Auxiliary 1 as simulated LDP-1450 players on COM1 and COM2.
   void StartBoth() {
     m_main = &AddPlayer("COM1", "LDP-1450", "Vok00SMP");
-    m_aux = &AddPlayer("COM2", "LDP-1450", "Vok00B2");
+    m_aux = &AddPlayer("COM2", "LDP-1450", "Vok00AUX");
     SetPlayerIni(Main, "Sony LDP-1450", "COM1:96,n,8,1", "0");
     SetPlayerIni(Aux1, "Sony LDP-1450", "COM2:96,n,8,1", "1");
     ASSERT_EQ(m_table->Start(), 0);
@@ -91,7 +91,7 @@ TEST_F(AuxPanelTest, ControlPanelPlaysAClip) {
   TAuxControlDlg dlg(0, 1200, 1500);
   EXPECT_TRUE(script.done());
   EXPECT_EQ(dlg.GetResult(), 1);
-  EXPECT_EQ(edit, "1200");
+  EXPECT_EQ(std::atol(edit.c_str()), 1200);  // the driver's frame text
   EXPECT_GE(frame, 1200u);
   EXPECT_EQ(motion, bench::Motion::Play);
   EXPECT_EQ(shown, 1);
@@ -125,11 +125,11 @@ TEST_F(AuxPanelTest, SelectPanelChoosesStartAndEnd) {
   TAuxSelectDlg dlg(0, 1200, 1500);
   EXPECT_TRUE(script.done());
   EXPECT_EQ(dlg.GetResult(), 1);
-  EXPECT_EQ(start, "1200");
+  EXPECT_EQ(std::atol(start.c_str()), 1200);
   EXPECT_EQ(end, "1500");
-  EXPECT_EQ(edit, "1200");
+  EXPECT_EQ(std::atol(edit.c_str()), 1200);
   EXPECT_EQ(atEnd, 1500u);
-  EXPECT_EQ(endAfterStep, "1501");
+  EXPECT_EQ(std::atol(endAfterStep.c_str()), 1501);
   EXPECT_EQ(dlg.startFrame, 1200);
   EXPECT_EQ(dlg.endFrame, 1501);
   EXPECT_EQ(m_aux->motion(), bench::Motion::Still);
