@@ -18,3 +18,7 @@ WORD RibbonTemplate() { return 0; }
 WORD PaletteTemplate() { return 0; }
 BOOL ToponymFamilyExists() { return FALSE; }
 BOOL ColorsWindowOpen() { return FALSE; }
+BOOL ColorDlgCanClose() { return TRUE; }
+short ApplyAdjustments(LONG_PTR, short) { return 0; }
+void RefreshLayerDisplay() {}
+TTool* SavedPaletteTool() { return 0; }

@@ -21,3 +21,12 @@ WORD RibbonTemplate();   // the template of the tool box in the ribbon slot, 0 w
 WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
 BOOL ColorsWindowOpen();
+// TODO: the Colours window and the picture adjustments (its module): CanClose agrees, nothing is
+// applied.
+BOOL ColorDlgCanClose();
+short ApplyAdjustments(LONG_PTR arg, short kind);
+// TODO: the selected-layer list's item cycling after a new frame (the layers' module).
+void RefreshLayerDisplay();
+// TODO: the palette's put-aside tool (the tool boxes' module): none.
+class TTool;
+TTool* SavedPaletteTool();
