@@ -76,7 +76,7 @@ struct TCalibEntry {
   short centreX, centreY;
 };
 
-// The internal base "naviginf": the scales and the calibrations of the videodiscs.
+// The internal base "naviginf": the scales (themes.h) and the calibrations of the videodiscs.
 class TInternalDb : public TDatabase {
  public:
   enum { CalibrationsLoaded = 1 };
@@ -98,9 +98,6 @@ class TInternalDb : public TDatabase {
   BOOL FindCalibration(TCalibEntry& entry) const;
   // Frees the loaded entries.
   void FreeCalibrations();
-  // The denominator of a scale code into *denominator and, with text, as decimal text with the
-  // number format's thousands separators. TRUE when the code is stored.
-  BOOL ScaleFromCode(LONG code, LONG* denominator, LPSTR text = nullptr);
 
   DWORD discRecord = 0;   // the current CALIBRATION record, 0 none
   WORD flags = 0;

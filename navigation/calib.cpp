@@ -1,4 +1,4 @@
-// The internal base's side of the navigation: the calibration of the disc shown and the scales.
+// The internal base's side of the navigation: the calibration of the disc shown.
 #include <cstring>
 
 #include "board.h"
@@ -7,7 +7,6 @@
 #include "database.h"
 #include "dbconst.h"
 #include "navrec.h"
-#include "numtext.h"
 #include "players.h"
 #include "vista/vista.h"
 
@@ -84,20 +83,4 @@ BOOL TInternalDb::FindCalibration(TCalibEntry& entry) const {
   }
   LocalUnlock(calibrations);
   return found;
-}
-
-BOOL TInternalDb::ScaleFromCode(LONG code, LONG* denominator, LPSTR text) {
-  if (!IsOpen()) return FALSE;
-  LONG value = code;
-  LONG d = 0;
-  if (VsKeyFind(SCALE_CODE, &value, sizeof value, Area(), DbNumber()) != VS_OK ||
-      VsFieldRead(SCALE_DENOMINATOR, &d, sizeof d, Area(), DbNumber()) != VS_OK)
-    return FALSE;
-  if (denominator) *denominator = d;
-  if (text) {
-    char digits[16];
-    wsprintf(digits, "%ld", d);
-    FormatNumberIntl(digits, text);
-  }
-  return TRUE;
 }

@@ -18,6 +18,7 @@
 #include "pending.h"
 #include "players.h"
 #include "statwnd.h"
+#include "themes.h"
 #include "tool.h"
 #include "vista/vista.h"
 #include "../resources/navindexres.h"
@@ -329,12 +330,12 @@ BOOL TNavigIndexDb::SetFrameContext(LONG frame, DWORD cellAddress, TInternalDb& 
   std::memcpy(c.position, &cell, 9);
   c.frame_scale = cell.denominator;
   LONG denominator = 0;
-  if (!internalBase.ScaleFromCode(LONG(code), &denominator)) return FALSE;
+  if (!ScaleFromCode(LONG(code), &denominator, nullptr)) return FALSE;
   if (denominator != c.code_scale) {
     c.code_scale = denominator;
     if (StatWnd && StatWnd->GetPaneId(2) == 291) {
       char text[24];
-      internalBase.ScaleFromCode(LONG(code), nullptr, text);
+      ScaleFromCode(LONG(code), nullptr, text);
       StatWnd->SetPaneText(text, 2);
     }
   }

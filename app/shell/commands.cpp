@@ -1,8 +1,10 @@
 #include "commands.h"
 
 #include "appwnd.h"
+#include "cartownd.h"
 #include "database.h"
 #include "pending.h"
+#include "players.h"
 #include "tool.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
@@ -32,7 +34,7 @@ const TCommandEntry CommandTable[] = {
     {CM_QUIT, Quit},
     {CM_COPY, 0},
     {CM_COPYTO, 0},
-    {CM_CHANGEDISC, 0},
+    {CM_CHANGEDISC, ChangeMainDisc},
     {CM_NAVINDEX, 0},
     {CM_LOCATECOORD, 0},
     {CM_LOCATETOPONYM, 0},

@@ -1,0 +1,44 @@
+// Resource ids of the player manager: model tables, messages and the disc dialogs.
+#pragma once
+
+#define IDR_PLAYERMODELS 72
+#define IDR_PLAYERDRIVERS 73
+#define IDR_BAUDRATES 75
+
+#define IDS_HELPFILE 2
+#define IDS_PLAYERTITLE 224
+#define IDS_PLAYERS 225
+#define IDS_MAINDOT 226
+#define IDS_MAINNAME 227
+#define IDS_AUXNAME 228
+#define IDS_CANNOTOPENPORT 229
+#define IDS_CANNOTSETUPPORT 230
+#define IDS_SAMEPORT 231
+#define IDS_NOMAINPLAYER 232
+#define IDS_OPENCONTROLPANEL 233
+#define IDS_RECONFIGURE 234
+#define IDS_SOURCERANGE 235
+#define IDS_SAMESOURCE 236
+#define IDS_IDGIVEN 237
+#define IDS_SAMEID 238
+#define IDS_LOADDISC 239
+#define IDS_INPLAYER 240
+#define IDS_CONFIRMLOAD 241
+#define IDS_STARTPLAYERS 288
+#define IDS_SETUPPLAYERS 289
+
+// Dialogs.
+#define IDD_DISCID 108
+#define IDD_LOADDISC 123
+#define IDD_PLAYERSETUP 135
+#define IDD_AUXCONTROL 136
+#define IDD_AUXSELECT 141
+#define IDD_SAMEDISCID 143
+
+// Controls of the disc dialogs.
+#define IDC_DISCIDEDIT 210
+#define IDC_DISCTEXT 220
+#define IDC_DISCPLAYER1 221
+#define IDC_DISCPLAYER2 222
+#define IDC_DISCPLAYER3 223
+#define IDC_HELP 98
