@@ -30,7 +30,6 @@ class Documents : public DbTest {
   void MakeBaseBases() {
     MakeBase("VOK/INT", InternalBaseSchema());
     MakeBase("VOK/INT", NavigIndexSchema());
-    std::ofstream(m_root / "C/VOK/INT/NavigNDX.dll");  // the index's navigation library
     InternalDb.SetName("naviginf");
     InternalDb.SetDirectory("C:\\VOK\\INT");
     NavigIndexDb.SetName("NavigNDX");
