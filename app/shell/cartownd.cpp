@@ -18,6 +18,7 @@
 #include "tool.h"
 #include "toolbox.h"
 #include "vokmsg.h"
+#include "../../resources/boardres.h"
 #include "../../resources/mapwndres.h"
 #include "../../resources/vokres.h"
 

@@ -22,3 +22,7 @@ void GetAppliedAdjustments(BYTE adjustments[7]) {
 }
 void ApplyAdjustments(const BYTE*) {}
 
+BOOL ColorDlgCanClose() { return TRUE; }
+short ApplyAdjustments(LONG_PTR, short) { return 0; }
+void RefreshLayerDisplay() {}
+TTool* SavedPaletteTool() { return 0; }
