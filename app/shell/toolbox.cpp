@@ -317,6 +317,12 @@ void TToolBox::SubclassControl(HWND control, WORD classId) {
   if (!procedure) return;
   if (!subclassTable) subclassTable = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, capacity * sizeof(TSubclass));
   if (!subclassTable || subclassCount >= capacity) return;
+  // A table shrunk after the template grows back for a control added later.
+  if (LocalSize(subclassTable) < (subclassCount + 1) * sizeof(TSubclass)) {
+    HLOCAL grown = LocalReAlloc(subclassTable, capacity * sizeof(TSubclass), LMEM_MOVEABLE);
+    if (!grown) return;
+    subclassTable = grown;
+  }
   TSubclass* t = static_cast<TSubclass*>(LocalLock(subclassTable));
   if (!t) return;
   t[subclassCount].control = control;

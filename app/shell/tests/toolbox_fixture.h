@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "appwnd.h"
+#include "azulon/azulon.h"
 #include "cartownd.h"
 #include "prefs.h"
 #include "shell_fixture.h"
@@ -12,6 +13,7 @@
 #include "tool.h"
 #include "toolbox.h"
 #include "winplat/dialog.h"
+#include "winplat/testing.h"
 #include "winplat/user.h"
 
 // The main window's class and menu without the start-up checks and the orderly end.
@@ -28,7 +30,7 @@ class ToolBoxTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    for (const char* dll : {"QUORLIB.DLL", "LUMBRA.DLL", "VANTREL.DLL"})
+    for (const char* dll : {"BWCC.DLL", "QUORLIB.DLL", "LUMBRA.DLL", "VANTREL.DLL"})
       std::filesystem::copy_file(std::filesystem::path(std::getenv("VOK_BIN_DIR")) / dll,
                                  m_root / "C/WINDOWS/SYSTEM" / dll,
                                  std::filesystem::copy_options::overwrite_existing);
@@ -38,6 +40,8 @@ class ToolBoxTest : public ShellTest {
     std::memset(CurrentContext, 0, sizeof *CurrentContext);
     savedFlags = Preferences.flags;
     Preferences.flags |= PF_HINTS;
+    bwcc = LoadLibrary("BWCC.DLL");
+    ASSERT_GE((UINT_PTR)bwcc, 32u);
     quorlib = LoadLibrary("QUORLIB.DLL");
     ASSERT_GE((UINT_PTR)quorlib, 32u);
     ASSERT_EQ(app.Open(1), 1);
@@ -64,7 +68,9 @@ class ToolBoxTest : public ShellTest {
     ResetToolBoxes();
     std::memset(CurrentContext, 0, sizeof *CurrentContext);
     Preferences.flags = savedFlags;
-    FreeLibrary(quorlib);
+    // The libraries' exits need GDI: they must not wait for the process exit.
+    while (HINSTANCE q = GetModuleHandle("QUORLIB")) FreeLibrary(q);
+    while (HINSTANCE b = GetModuleHandle("BWCC")) FreeLibrary(b);
     win::reset_user();
     ShellTest::TearDown();
   }
@@ -88,6 +94,6 @@ class ToolBoxTest : public ShellTest {
   TTestAppWindow app;
   TCartoWnd map;
   TStatWnd stat;
-  HINSTANCE quorlib = 0;
+  HINSTANCE quorlib = 0, bwcc = 0;
   WORD savedFlags = 0;
 };
