@@ -34,3 +34,13 @@ BOOL GetThemeName(short theme, LPSTR buffer);
 typedef void (*TMapCallbackProc)(WORD wParam, WORD data);
 short MapAddCallback(TMapCallbackProc proc, WORD data);
 short MapRemoveCallback(TMapCallbackProc proc);
+
+// TODO: the frame grab comes with the board's module; until then nothing is grabbed or written.
+class TFrameGrab {
+ public:
+  // TRUE when a BMP file was written at path.
+  BOOL SaveAsBmp(LPCSTR path, BOOL withOverlay);
+
+ private:
+  HGLOBAL dib = 0;
+};
