@@ -10,3 +10,10 @@
 #define IDS_PANE_MTMCM 301
 #define IDS_PANE_X 302
 #define IDS_PANE_Y 303
+
+// The map sheets window: the four number statics 500-503.
+#define IDD_MAPSHEETS 127
+#define IDC_SHEET1M 500
+#define IDC_SHEET250K 501
+#define IDC_SHEET50K 502
+#define IDC_SHEET20K 503
