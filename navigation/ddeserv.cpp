@@ -12,6 +12,7 @@
 #include "framewk.h"
 #include "geocontext.h"
 #include "pending.h"
+#include "themes.h"
 #include "vista/vista.h"
 #include "../resources/dderes.h"
 
@@ -65,22 +66,6 @@ class TKeepCurrency {
   uint32_t address = 0;
   BOOL had = FALSE;
 };
-
-// The scale code of a denominator from the internal base's SCALE records; FALSE when none.
-BOOL ScaleCodeOf(LONG denominator, DWORD* code) {
-  if (!InternalDb.IsOpen()) return FALSE;
-  TKeepCurrency keep(InternalDb);
-  int32_t value = denominator, found = 0;
-  if (VsKeyFind(SCALE_DENOMINATOR, &value, sizeof value, InternalDb.Area(),
-                InternalDb.DbNumber()) != VS_OK)
-    return FALSE;
-  if (VsFieldRead(SCALE_CODE, &found, sizeof found, InternalDb.Area(), InternalDb.DbNumber()) !=
-          VS_OK ||
-      found <= 0)
-    return FALSE;
-  *code = DWORD(found);
-  return TRUE;
-}
 
 }  // namespace
 
@@ -492,7 +477,9 @@ BOOL TDdeServer::ExecGoTo(const TCartoFrameBlock& block) {
   // The navigation turns positions into 16-bit grid indexes: only ground positions reach it.
   if (std::fabs(latLong[0]) > 90.0 || std::fabs(latLong[1]) > 360.0) return FALSE;
   TNavPosition position = block.navigation;
-  if (!ScaleCodeOf(LONG(block.navigation.key), &position.key)) return FALSE;
+  LONG code = 0;
+  if (!CodeFromScale(LONG(block.navigation.key), &code) || code <= 0) return FALSE;
+  position.key = DWORD(code);
   return NavigIndexDb.GoTo(latLong, block.datum, position, InternalDb, GoToMode) >= 0;
 }
 
