@@ -23,5 +23,3 @@ void GetAppliedAdjustments(BYTE adjustments[7]) {
   for (int i = 0; i < 7; ++i) adjustments[i] = 0;
 }
 void ApplyAdjustments(const BYTE*) {}
-
-void DrawLayers(HDC) {}

@@ -38,6 +38,3 @@ BOOL GetThemeName(short theme, LPSTR buffer);
 typedef void (*TMapCallbackProc)(WORD wParam, WORD data);
 short MapAddCallback(TMapCallbackProc proc, WORD data);
 short MapRemoveCallback(TMapCallbackProc proc);
-// TODO: the layer list draws its vector and icon layers into dc (icon drawing state bit 16 set
-// meanwhile); no layers yet, nothing drawn.
-void DrawLayers(HDC dc);
