@@ -7,6 +7,7 @@
 #include "grab.h"
 #include "pending.h"
 #include "players.h"
+#include "plsetup.h"
 #include "tool.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
@@ -61,7 +62,7 @@ const TCommandEntry CommandTable[] = {
     {CM_BITMAPADD, 0},
     {CM_BITMAPEDIT, 0},
     {CM_CALIBRATE, 0},
-    {CM_PLAYER, 0},
+    {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, 0},
     {CM_COLORS, 0},
     {CM_ATTENUATED, Attenuated},

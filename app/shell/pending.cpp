@@ -23,3 +23,8 @@ void GetAppliedAdjustments(BYTE adjustments[7]) {
   for (int i = 0; i < 7; ++i) adjustments[i] = 0;
 }
 void ApplyAdjustments(const BYTE*) {}
+
+BOOL ColorDlgCanClose() { return TRUE; }
+short ApplyAdjustments(LONG_PTR, short) { return 0; }
+void RefreshLayerDisplay() {}
+TTool* SavedPaletteTool() { return 0; }

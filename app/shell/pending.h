@@ -38,3 +38,12 @@ BOOL GetThemeName(short theme, LPSTR buffer);
 typedef void (*TMapCallbackProc)(WORD wParam, WORD data);
 short MapAddCallback(TMapCallbackProc proc, WORD data);
 short MapRemoveCallback(TMapCallbackProc proc);
+// TODO: the Colours window and the picture adjustments (its module): CanClose agrees, nothing is
+// applied.
+BOOL ColorDlgCanClose();
+short ApplyAdjustments(LONG_PTR arg, short kind);
+// TODO: the selected-layer list's item cycling after a new frame (the layers' module).
+void RefreshLayerDisplay();
+// TODO: the palette's put-aside tool (the tool boxes' module): none.
+class TTool;
+TTool* SavedPaletteTool();
