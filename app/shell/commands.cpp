@@ -6,6 +6,7 @@
 #include "database.h"
 #include "pending.h"
 #include "players.h"
+#include "plsetup.h"
 #include "tool.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
@@ -60,7 +61,7 @@ const TCommandEntry CommandTable[] = {
     {CM_BITMAPADD, 0},
     {CM_BITMAPEDIT, 0},
     {CM_CALIBRATE, 0},
-    {CM_PLAYER, 0},
+    {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, 0},
     {CM_COLORS, 0},
     {CM_ATTENUATED, Attenuated},
