@@ -25,5 +25,3 @@ void ApplyAdjustments(const BYTE*) {}
 BOOL ColorDlgCanClose() { return TRUE; }
 short ApplyAdjustments(LONG_PTR, short) { return 0; }
 void RefreshLayerDisplay() {}
-TTool* SavedPaletteTool() { return 0; }
-BOOL TFrameGrab::SaveAsBmp(LPCSTR, BOOL) { return FALSE; }

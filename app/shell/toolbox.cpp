@@ -132,6 +132,7 @@ TToolBox* GetPalette() { return module.slot[TB_PALETTE]; }
 WORD RibbonTemplate() { return GetRibbon() ? WORD(GetRibbon()->GetTemplateId()) : 0; }
 WORD PaletteTemplate() { return GetPalette() ? WORD(GetPalette()->GetTemplateId()) : 0; }
 WORD ToolBoxState() { return module.state; }
+TTool* SavedPaletteTool() { return module.putAside; }
 
 void ResetToolBoxes() {
   if (module.dropTimer) KillTimer(0, module.dropTimer);

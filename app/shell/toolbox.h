@@ -187,6 +187,8 @@ TToolBox* GetPalette();
 WORD RibbonTemplate();
 WORD PaletteTemplate();
 WORD ToolBoxState();
+// The tool a temporary tool put aside in the palette, 0 for none.
+TTool* SavedPaletteTool();
 
 // Opens the navigation ribbon and palette with a valid geodesy context and rebuilds the status
 // panes; without one closes both and removes all panes.
