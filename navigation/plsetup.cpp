@@ -11,6 +11,7 @@
 #include "framewk.h"
 #include "geocontext.h"
 #include "msgbuf.h"
+#include "plutil.h"
 #include "prefs.h"
 #include "statwnd.h"
 #include "toolbox.h"
@@ -18,11 +19,6 @@
 #include "../resources/vokres.h"
 
 namespace {
-
-LPSTR Str(UINT id, LPSTR buffer, int size) {
-  if (LoadString(hInst, id, buffer, size) <= 0) buffer[0] = 0;
-  return buffer;
-}
 
 // The model row's name as the list shows it: a tab in place of the blank between maker and model,
 // and more tabs after short makers, so that the models line up.
@@ -195,7 +191,7 @@ void TPlayerSetupDlg::OnOk(BOOL realClick) {
     char board[17];
     GetBoardModelName(board);
     board[16] = 0;
-    wsprintf(TextPart3(), Str(IDS_SOURCERANGE, format, sizeof format), (LPSTR)board, '0', '2');
+    wsprintf(TextPart3(), LoadPlayerString(IDS_SOURCERANGE, format, sizeof format), (LPSTR)board, '0', '2');
     working[i].GetTitle(CaptionBuffer);
     ShellMessageBox(handle, TextPart3(), CaptionBuffer, MB_ICONINFORMATION);
     FocusControl(i, IDC_VIDEOSOURCE);
@@ -236,8 +232,8 @@ void TPlayerSetupDlg::OnOk(BOOL realClick) {
       if (!message) continue;
       working[o < i ? o : i].GetName(one);
       working[o < i ? i : o].GetName(two);
-      wsprintf(TextPart3(), Str(message, format, sizeof format), (LPSTR)one, (LPSTR)two);
-      ShellMessageBox(handle, TextPart3(), Str(IDS_PLAYERS, CaptionBuffer, sizeof CaptionBuffer),
+      wsprintf(TextPart3(), LoadPlayerString(message, format, sizeof format), (LPSTR)one, (LPSTR)two);
+      ShellMessageBox(handle, TextPart3(), LoadPlayerString(IDS_PLAYERS, CaptionBuffer, sizeof CaptionBuffer),
                       MB_ICONINFORMATION);
       FocusControl(i, control);
       SetCursor(cursor);
@@ -328,9 +324,9 @@ void TPlayerSetupDlg::OnCancel() {
       End(1);
       return;
     }
-    Str(IDS_NOMAINPLAYER, TextPart3(), 255);
+    LoadPlayerString(IDS_NOMAINPLAYER, TextPart3(), 255);
     lstrcat(TextPart3(), "!");
-    if (ShellMessageBox(handle, TextPart3(), Str(IDS_APPNAME, CaptionBuffer, sizeof CaptionBuffer),
+    if (ShellMessageBox(handle, TextPart3(), LoadPlayerString(IDS_APPNAME, CaptionBuffer, sizeof CaptionBuffer),
                         MB_OKCANCEL | MB_ICONINFORMATION) == IDOK) {
       flags &= BYTE(~fReapplying);
       return;
@@ -441,7 +437,7 @@ LRESULT TPlayerSetupDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case IDC_HELP: {
       char file[32];
-      WinHelp(handle, Str(IDS_HELPFILE, file, sizeof file), HELP_CONTEXT, 3);
+      WinHelp(handle, LoadPlayerString(IDS_HELPFILE, file, sizeof file), HELP_CONTEXT, 3);
       return TRUE;
     }
     case IDOK:
