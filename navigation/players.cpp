@@ -200,6 +200,7 @@ int TPlayer::Close() {
   dcb.Id = PLAYER_NOPORT;
   discId[0] = 0;
   UnloadDriver();
+  if (PlayerTable) PlayerTable->TwinClosed(*this);
   return r;
 }
 
@@ -364,6 +365,12 @@ TPlayerTable::~TPlayerTable() {
   if (savedAdjustments) LocalFree(savedAdjustments);
   savedAdjustments = 0;
   for (TPlayer& p : players) p.Close();
+}
+
+void TPlayerTable::TwinClosed(const TPlayer& p) {
+  if (!(flags & tfAux1IsMain)) return;
+  if (&p == &players[0]) players[1].Assign(p);
+  else if (&p == &players[1]) players[0].Assign(p);
 }
 
 short TPlayerTable::Start() {

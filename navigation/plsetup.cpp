@@ -267,8 +267,12 @@ void TPlayerSetupDlg::OnOk(BOOL realClick) {
       if (live.IsPortOpen() && live.PortId() < 4 && freed[live.PortId()]) live.Close();
     }
     if (twin) {
-      if (changed[1]) table.Player(1).Detach();
-      else table.Player(1).Assign(table.Player(0));
+      if (changed[1]) {
+        table.Player(1).Detach();
+        table.SetFlags(TPlayerTable::tfAux1IsMain, FALSE);
+      } else {
+        table.Player(1).Assign(table.Player(0));
+      }
     }
 
     for (short i = 0; i < 3 && failed < 0; ++i) {
@@ -277,6 +281,7 @@ void TPlayerSetupDlg::OnOk(BOOL realClick) {
       if (!changed[i] || w.Model() == 0) continue;
       if (i == 1 && aux1IsMain) {
         live.Assign(table.Player(0));
+        table.SetFlags(TPlayerTable::tfAux1IsMain, TRUE);
         continue;
       }
       live.Close();

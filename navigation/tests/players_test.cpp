@@ -281,6 +281,25 @@ TEST_F(PlayersTest, AuxiliaryPlayersShareOrFindTheirPorts) {
   EXPECT_EQ(Ini(Aux2, "Modele"), "<none>");
 }
 
+// A failed operation on the Main player closes Auxiliary 1 sharing it too: its calls then fail
+// silently instead of reaching a freed driver.
+TEST_F(PlayersTest, FailureClosesBothTwins) {
+  bench::Player& bp = AddPlayer("COM1", "LDP-1450", "Vok00SMP");
+  SetPlayerIni(Main, "Sony LDP-1450", "COM1:96,n,8,1", "0");
+  SetPlayerIni(Aux1, "Sony LDP-1450", "COM1:96,n,8,1", "0");
+  ASSERT_EQ(m_table->Start(), 0);
+  ASSERT_TRUE(m_table->Flags() & TPlayerTable::tfAux1IsMain);
+  ASSERT_TRUE(Player(1).State(TPlayer::stReady));
+  bp.add_fault({bench::FaultKind::Silence, 0, 0, ""});
+  EXPECT_EQ(Player(0).Call(TPlayer::opSearch, 100, 0), TPlayer::prReadFailed);
+  EXPECT_FALSE(Player(1).State(TPlayer::stReady));
+  EXPECT_FALSE(Player(1).HasDriver());
+  EXPECT_EQ(Player(1).PortId(), PLAYER_NOPORT);
+  EXPECT_EQ(Player(1).Call(TPlayer::opSearch, 100, 0), TPlayer::prWriteFailed);
+  EXPECT_EQ(s_boxes.size(), 1u);
+  EXPECT_EQ(OpenComm("COM1", 0, 0), IE_MEMORY);
+}
+
 // Auxiliary 2 is never started while Auxiliary 1 is not ready.
 TEST_F(PlayersTest, AuxiliaryTwoNeedsAuxiliaryOne) {
   AddPlayer("COM1", "Dummy");
