@@ -49,5 +49,3 @@ void RefreshLayerDisplay();
 class TTool;
 TTool* SavedPaletteTool();
 
-// The frame grab is the board's (grab.h).
-#include "grab.h"
