@@ -4,6 +4,7 @@
 #include "appwnd.h"
 #include "cartownd.h"
 #include "database.h"
+#include "grab.h"
 #include "pending.h"
 #include "players.h"
 #include "plsetup.h"
@@ -31,11 +32,11 @@ const TCommandEntry CommandTable[] = {
     {CM_FILECLOSE, FileClose},
     {CM_TOPONYMFAMILY, 0},
     {CM_TOPONYMIMPORT, 0},
-    {CM_PRINT, 0},
-    {CM_PRINTERSETUP, 0},
+    {CM_PRINT, CmPrint},
+    {CM_PRINTERSETUP, CmPrinterSetup},
     {CM_QUIT, Quit},
-    {CM_COPY, 0},
-    {CM_COPYTO, 0},
+    {CM_COPY, CmCopy},
+    {CM_COPYTO, CmCopyTo},
     {CM_CHANGEDISC, ChangeMainDisc},
     {CM_NAVINDEX, 0},
     {CM_LOCATECOORD, 0},

@@ -125,7 +125,7 @@ TEST_F(Board, StartAndStopMakeTheirCallsInOrder) {
   EXPECT_EQ(s.rect.bottom - s.rect.top, 472 - 2 * cy);
   const BYTE defaults[7] = {128, 32, 32, 32, 32, 32, 32};
   EXPECT_EQ(std::memcmp(GetStartAdjustments(), defaults, 7), 0);
-  EXPECT_EQ(std::memcmp(GetAppliedAdjustments(), defaults, 7), 0);
+  EXPECT_EQ(std::memcmp(AppliedAdjustments(), defaults, 7), 0);
   EXPECT_EQ(VideoBoard->State(), 0);
 
   vw::clear_calls();
