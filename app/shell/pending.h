@@ -48,5 +48,3 @@ void RefreshLayerDisplay();
 class TTool;
 TTool* SavedPaletteTool();
 
-// The frame grab is the board's (navigation/grab.h).
-#include "grab.h"
