@@ -10,6 +10,7 @@
 #include "database.h"
 #include "dbconst.h"
 #include "framewk.h"
+#include "grab.h"
 #include "geocontext.h"
 #include "pending.h"
 #include "themes.h"

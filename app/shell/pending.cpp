@@ -28,4 +28,3 @@ BOOL ColorDlgCanClose() { return TRUE; }
 short ApplyAdjustments(LONG_PTR, short) { return 0; }
 void RefreshLayerDisplay() {}
 TTool* SavedPaletteTool() { return 0; }
-BOOL TFrameGrab::SaveAsBmp(LPCSTR, BOOL) { return FALSE; }

@@ -48,12 +48,3 @@ void RefreshLayerDisplay();
 class TTool;
 TTool* SavedPaletteTool();
 
-// TODO: the frame grab comes with the board's module; until then nothing is grabbed or written.
-class TFrameGrab {
- public:
-  // TRUE when a BMP file was written at path.
-  BOOL SaveAsBmp(LPCSTR path, BOOL withOverlay);
-
- private:
-  HGLOBAL dib = 0;
-};
