@@ -48,4 +48,3 @@ void RefreshLayerDisplay();
 // The palette's put-aside tool, 0 for none (the tool boxes').
 class TTool;
 TTool* SavedPaletteTool();
-
