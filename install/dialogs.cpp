@@ -76,7 +76,8 @@ void FormatBytes(long value, char thousands, char* out) {
   wsprintf(digits, "%ld", value < 0 ? 0L : value);
   int n = lstrlen(digits), k = 0;
   for (int i = 0; i < n; ++i) {
-    if (i && (n - i) % 3 == 0) out[k++] = thousands;
+    // A blank separator in WIN.INI reads back empty: the digits then stand together.
+    if (i && (n - i) % 3 == 0 && thousands) out[k++] = thousands;
     out[k++] = digits[i];
   }
   out[k] = 0;
