@@ -18,6 +18,7 @@ struct TQuorlibState {
   TResLib resLibs[8] = {};
   int resLibCount = 0;
   HWND savedCapture = 0;  // the capture holder when a button took the capture
+  WORD orderBoxKey = 0;   // the key an order box holds (Shift, Ctrl or space)
   // Message box: the task and variable of SETMSGBOXPARAM, the dialog class style while shown.
   HTASK boxTask = 0;
   HWND* boxVariable = nullptr;

@@ -2,6 +2,7 @@
 #include "quorlib.h"
 
 #include "custmbtn.h"
+#include "ordbox.h"
 #include "qlstate.h"
 #include "static.h"
 #include "winplat/program.h"
@@ -24,7 +25,7 @@ TCustmCtl* CreateCtlObject(HWND hwnd) {
     case 'P': obj = new (std::nothrow) TPushButton; break;
     case 'R': obj = new (std::nothrow) TRadioButton; break;
     case 'S': obj = new (std::nothrow) TStatic; break;
-    // TODO: 'O', the order box.
+    case 'O': obj = new (std::nothrow) TOrderBox; break;
     default: return nullptr;
   }
   if (!obj) return nullptr;

@@ -62,6 +62,20 @@ class TOrderedStrArray : public TStringArray {
 
   // The storage index shown at a display position.
   unsigned short StorageIndex(unsigned short position) const { return order.data[position]; }
+  // The stored record shown at a display position (null beyond the count); valid until the next
+  // change of the array. Its prefix may be written in place.
+  char* Record(unsigned short position) {
+    return position < Count() ? characters.data + offsets.data[order.data[position]] : nullptr;
+  }
+  // The record length (prefix, text and NUL) at a display position; 0 beyond the count.
+  unsigned short Length(unsigned short position) const {
+    return position < Count() ? RecordLength(order.data[position]) : 0;
+  }
+  // Frees every string.
+  void Clear() {
+    FreeAll();
+    order.Free();
+  }
 
  protected:
   TStack<unsigned short, unsigned short> order;

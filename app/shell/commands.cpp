@@ -1,8 +1,13 @@
 #include "commands.h"
 
+#include "aboutdlg.h"
 #include "appwnd.h"
+#include "cartownd.h"
 #include "database.h"
+#include "grab.h"
 #include "pending.h"
+#include "players.h"
+#include "plsetup.h"
 #include "tool.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
@@ -14,25 +19,25 @@ void FileClose(TAppWindow&, LPARAM) { UserDb.Close(); }
 void Quit(TAppWindow& app, LPARAM) { PostMessage(app.GetHandle(), WM_CLOSE, 0, 0); }
 void NoAction(TAppWindow&, LPARAM) {}
 void Attenuated(TAppWindow& app, LPARAM lParam) { app.OnAttenuatedSignal(lParam); }
+void About(TAppWindow& app, LPARAM) { TAboutDlg dlg(app.GetHandle()); }
 
 }  // namespace
 
 // TODO: the null entries are filled in by their modules: toponyms (1002, 1003), printing and the
 // clipboard (1004, 1005, 1010, 1011), disc change and indexes (1020, 1021), the Locate dialogs
 // (1022, 1023), layers (1030-1033), vectors (1034-1036), icons and bitmaps (1037-1044),
-// calibration (1050), player set-up (1051), preferences (1053), the Colors window (1054), the
-// About box (1074).
+// calibration (1050), player set-up (1051), preferences (1053), the Colors window (1054).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
     {CM_FILECLOSE, FileClose},
     {CM_TOPONYMFAMILY, 0},
     {CM_TOPONYMIMPORT, 0},
-    {CM_PRINT, 0},
-    {CM_PRINTERSETUP, 0},
+    {CM_PRINT, CmPrint},
+    {CM_PRINTERSETUP, CmPrinterSetup},
     {CM_QUIT, Quit},
-    {CM_COPY, 0},
-    {CM_COPYTO, 0},
-    {CM_CHANGEDISC, 0},
+    {CM_COPY, CmCopy},
+    {CM_COPYTO, CmCopyTo},
+    {CM_CHANGEDISC, ChangeMainDisc},
     {CM_NAVINDEX, 0},
     {CM_LOCATECOORD, 0},
     {CM_LOCATETOPONYM, 0},
@@ -57,11 +62,11 @@ const TCommandEntry CommandTable[] = {
     {CM_BITMAPADD, 0},
     {CM_BITMAPEDIT, 0},
     {CM_CALIBRATE, 0},
-    {CM_PLAYER, 0},
+    {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, 0},
     {CM_COLORS, 0},
     {CM_ATTENUATED, Attenuated},
-    {CM_ABOUT, 0},
+    {CM_ABOUT, About},
 };
 const int CommandCount = int(sizeof CommandTable / sizeof CommandTable[0]);
 

@@ -74,7 +74,8 @@ class Startup : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     m_root = tmpl;
     fs::copy(SampleMachine() / "drives/C", m_root / "C", fs::copy_options::recursive);
-    for (const char* dll : {"VOKRES.DLL", "QUORLIB.DLL", "LUMBRA.DLL", "VANTREL.DLL"})
+    for (const char* dll :
+         {"VOKRES.DLL", "QUORLIB.DLL", "LUMBRA.DLL", "VANTREL.DLL", "TALOMA.DRV", "TESSARY.DLL"})
       fs::copy_file(BinDir() / dll, m_root / "C/WINDOWS/SYSTEM" / dll,
                     fs::copy_options::overwrite_existing);
     win::reset_machine();
@@ -85,6 +86,9 @@ class Startup : public ::testing::Test {
     mc.run_dir = (m_root / "run").string();
     fs::create_directories(mc.run_dir);
     mc.clock_mode = win::ClockMode::Virtual;
+    // The sample's player on COM1; its replies come while the driver waits.
+    mc.clock_auto = true;
+    mc.ports["COM1"] = "bench:LDP-1450," + (SampleMachine() / "bench/discs/Vok00SMP").string();
     win::clock::reset_clock();
     win::reset_user();
     win::reset_dialogs();

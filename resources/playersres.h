@@ -1,0 +1,75 @@
+// Resource ids of the player manager: model tables, messages and the disc dialogs.
+#pragma once
+
+#define IDR_PLAYERMODELS 72
+#define IDR_PLAYERDRIVERS 73
+#define IDR_BAUDRATES 75
+
+#define IDS_HELPFILE 2
+#define IDS_PLAYERTITLE 224
+#define IDS_PLAYERS 225
+#define IDS_MAINDOT 226
+#define IDS_MAINNAME 227
+#define IDS_AUXNAME 228
+#define IDS_CANNOTOPENPORT 229
+#define IDS_CANNOTSETUPPORT 230
+#define IDS_SAMEPORT 231
+#define IDS_NOMAINPLAYER 232
+#define IDS_OPENCONTROLPANEL 233
+#define IDS_RECONFIGURE 234
+#define IDS_SOURCERANGE 235
+#define IDS_SAMESOURCE 236
+#define IDS_IDGIVEN 237
+#define IDS_SAMEID 238
+#define IDS_LOADDISC 239
+#define IDS_INPLAYER 240
+#define IDS_CONFIRMLOAD 241
+#define IDS_STARTPLAYERS 288
+#define IDS_SETUPPLAYERS 289
+
+// Dialogs.
+#define IDD_DISCID 108
+#define IDD_LOADDISC 123
+#define IDD_PLAYERSETUP 135
+#define IDD_AUXCONTROL 136
+#define IDD_AUXSELECT 141
+#define IDD_SAMEDISCID 143
+
+// Controls of the disc dialogs.
+#define IDC_DISCIDEDIT 210
+#define IDC_DISCTEXT 220
+#define IDC_DISCPLAYER1 221
+#define IDC_DISCPLAYER2 222
+#define IDC_DISCPLAYER3 223
+#define IDC_HELP 98
+
+// Controls of the player setup dialog.
+#define IDC_PLAYERMAIN 180
+#define IDC_PLAYERAUX1 181
+#define IDC_PLAYERAUX2 182
+#define IDC_MODELLIST 183
+#define IDC_PORT1 184
+#define IDC_PORT4 187
+#define IDC_VIDEOSOURCE 188
+#define IDC_PARITYEVEN 189
+#define IDC_PARITYODD 190
+#define IDC_PARITYNONE 191
+#define IDC_BAUDRATE 192
+#define IDC_DATA7 193
+#define IDC_DATA8 194
+#define IDC_STOP1 195
+#define IDC_STOP2 196
+
+// Controls of the auxiliary player panels.
+#define IDC_STEPREVERSE 563
+#define IDC_PLAYREVERSE 564
+#define IDC_PLAYFORWARD 565
+#define IDC_STEPFORWARD 566
+#define IDC_SCANREVERSE 567
+#define IDC_SCANFORWARD 568
+#define IDC_SEARCH 569
+#define IDC_ENDRADIO 570
+#define IDC_STARTRADIO 571
+#define IDC_ENDLABEL 572
+#define IDC_STARTLABEL 573
+#define IDC_FRAMEEDIT 574
