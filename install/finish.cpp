@@ -128,15 +128,12 @@ BOOL TProgMan::Execute(LPCSTR command) {
     GlobalFree(block);
     return FALSE;
   }
-  // The acknowledgement frees the block; an unanswered command leaves the state pending.
+  // The acknowledgement frees the block; an unanswered command leaves the state pending. Other
+  // DDE messages that come first (a second server's terminate) are served and the wait goes on.
   DWORD start = GetCurrentTime();
   MSG msg;
-  while (GetCurrentTime() - start < 3000) {
-    if (PeekMessage(&msg, handle, WM_DDE_INITIATE, WM_DDE_EXECUTE, PM_REMOVE)) {
-      DispatchMessage(&msg);
-      break;
-    }
-  }
+  while (state == EXECUTE && GetCurrentTime() - start < 3000)
+    if (PeekMessage(&msg, handle, WM_DDE_INITIATE, WM_DDE_EXECUTE, PM_REMOVE)) DispatchMessage(&msg);
   return TRUE;
 }
 
