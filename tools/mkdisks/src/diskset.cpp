@@ -129,22 +129,45 @@ std::string parse_manifest(const std::string& text, const std::string& base_dir,
       if (e.section != "TOPONYME" && e.section != "BASE DE DONNEES" && !e.extra.empty())
         return fail("no extra field in " + e.section);
     }
-    e.destination = f[1];
-    if (!plain_name(e.destination)) return fail("\"" + e.destination + "\" is not a plain 8.3 name");
     if (f[2].empty()) return fail("no file");
     fs::path file(f[2]);
-    e.file = (file.is_absolute() ? file : fs::path(base_dir) / file).string();
-    // One key a section; the datum variants of a database file follow each other.
-    for (size_t k = 0; k < out->entries.size(); ++k) {
-      const Entry& o = out->entries[k];
-      if (o.section != e.section || upper(o.destination) != upper(e.destination)) continue;
-      if (e.section != "BASE DE DONNEES" || o.extra == e.extra)
-        return fail("\"" + e.destination + "\" given twice");
-      const Entry& last = out->entries.back();
-      if (last.section != e.section || upper(last.destination) != upper(e.destination))
-        return fail("the datum variants of \"" + e.destination + "\" must follow each other");
+    file = file.is_absolute() ? file : fs::path(base_dir) / file;
+    // "*": every file of a folder, in name order, each under its own name.
+    std::vector<Entry> expanded;
+    if (f[1] == "*") {
+      if (e.section.empty() || e.section == "TOPONYME") return fail("no \"*\" for a loose or toponym file");
+      std::error_code ec;
+      std::vector<std::string> names;
+      for (const auto& d : fs::directory_iterator(file, ec))
+        if (d.is_regular_file()) names.push_back(d.path().filename().string());
+      if (ec) return fail("cannot list " + file.string());
+      std::sort(names.begin(), names.end());
+      for (const std::string& name : names) {
+        Entry x = e;
+        x.destination = upper(name);
+        x.file = (file / name).string();
+        expanded.push_back(x);
+      }
+    } else {
+      e.destination = f[1];
+      e.file = file.string();
+      expanded.push_back(e);
     }
-    out->entries.push_back(e);
+    for (Entry& x : expanded) {
+      if (!plain_name(x.destination)) return fail("\"" + x.destination + "\" is not a plain 8.3 name");
+      // One key a section; a database file's datum variants go together, after the first.
+      size_t insert_at = out->entries.size();
+      for (size_t k = 0; k < out->entries.size(); ++k) {
+        const Entry& o = out->entries[k];
+        if (o.section != x.section || upper(o.destination) != upper(x.destination)) continue;
+        if (x.section != "BASE DE DONNEES" || o.extra == x.extra)
+          return fail("\"" + x.destination + "\" given twice");
+        insert_at = k + 1;
+      }
+      out->entries.insert(out->entries.begin() + long(insert_at), x);
+      for (size_t& b : out->disk_breaks)
+        if (b > insert_at || (b == insert_at && insert_at + 1 < out->entries.size())) ++b;
+    }
   }
   return "";
 }

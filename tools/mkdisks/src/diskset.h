@@ -11,9 +11,11 @@
 //       destination: the installed file's name, a plain 8.3 name;
 //       file: the built file (relative to the manifest's folder);
 //       extra: the family name (TOPONYME, required) or the datum folder (BASE DE DONNEES, required:
-//       NAD27, NAD83, CRK1880 or HAYFORD; one line per datum, consecutive, one key in
-//       Install.Inf); empty for the other sections;
-//       plain: stored as it stands under its destination name.
+//       NAD27, NAD83, CRK1880 or HAYFORD; one line per datum, one key in Install.Inf, the
+//       variants stored together); empty for the other sections;
+//       plain: stored as it stands under its destination name;
+//       a destination "*" stands for every file of the folder `file` names, in name order, each
+//       under its name in capitals (not for TOPONYME).
 //   loose|<name>|<file>     a file on the current diskette's root without an entry (the installer).
 // A compressed file is stored as its destination name with the extension's last character made
 // '_' ("VOK.EXE" -> "VOK.EX_", "A.B" -> "A.B_", "README" -> "README._"), or under the destination

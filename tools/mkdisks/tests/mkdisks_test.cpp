@@ -90,8 +90,10 @@ TEST_F(DiskSet, ManifestGivesMarkersNamesAndInstallInf) {
   Write(m_root / "files/eglise.bmp", "BM picture");
   Write(m_root / "files/nx1", "index one");
   Write(m_root / "files/nx2", "index two");
-  Write(m_root / "files/base27", "base of datum 0");
-  Write(m_root / "files/base83", "base of datum 1, longer");
+  Write(m_root / "files/nad27/usr_db.dbd", "base of datum 0");
+  Write(m_root / "files/nad27/usr_db01.dat", "records 0");
+  Write(m_root / "files/nad83/usr_db.dbd", "base of datum 1, longer");
+  Write(m_root / "files/nad83/usr_db01.dat", "records 1");
   Write(m_root / "files/hydro.top", "46.8\t-71.2\tFleuve\r\n");
   Write(m_root / "files/readme", "plain text");
   Write(m_root / "files/install", "the installer");
@@ -104,9 +106,9 @@ TEST_F(DiskSet, ManifestGivesMarkersNamesAndInstallInf) {
       "NAVIGATION|CDNSMP.NX1|files/nx1\n"
       "NAVIGATION|CDNSMP.NX2|files/nx2\n"
       "disk\n"
-      "BASE DE DONNEES|USR_DB.DBD|files/base27|NAD27\n"
-      "BASE DE DONNEES|USR_DB.DBD|files/base83|NAD83\n"
+      "BASE DE DONNEES|*|files/nad27|NAD27\n"
       "TOPONYME|HYDRO.TOP|files/hydro.top|Hydrographie\n"
+      "BASE DE DONNEES|*|files/nad83|NAD83\n"
       "APPLICATION|README|files/readme||plain\n";
   ASSERT_EQ(Make(manifest), "");
   fs::path out = m_root / "out";
@@ -115,7 +117,7 @@ TEST_F(DiskSet, ManifestGivesMarkersNamesAndInstallInf) {
             "[APPLICATION]\r\nVOK.EXE=VOK.EX_,1,3000\r\nEGLISE.BMP=EGLISE.BM_,1,10\r\n"
             "README=README,2,10\r\n"
             "[NAVIGATION]\r\nCDNSMP.NX1=CDNSMP.NX_,1,9\r\nCDNSMP.NX2=CDNSMP.NX2,1,9\r\n"
-            "[BASE DE DONNEES]\r\nUSR_DB.DBD=USR_DB.DB_,2,23\r\n"
+            "[BASE DE DONNEES]\r\nUSR_DB.DBD=USR_DB.DB_,2,23\r\nUSR_DB01.DAT=USR_DB01.DA_,2,9\r\n"
             "[TOPONYME]\r\nHYDRO.TOP=HYDRO.TO_,2,19,Hydrographie\r\n");
   EXPECT_EQ(Read(out / "DISK1/DISK1"), "");
   EXPECT_EQ(Read(out / "DISK2/DISK2"), "");
@@ -125,6 +127,7 @@ TEST_F(DiskSet, ManifestGivesMarkersNamesAndInstallInf) {
   EXPECT_EQ(Expand(Read(out / "DISK1/CDNSMP.NX2")), "index two");
   EXPECT_EQ(Expand(Read(out / "DISK2/NAD27/USR_DB.DB_")), "base of datum 0");
   EXPECT_EQ(Expand(Read(out / "DISK2/NAD83/USR_DB.DB_")), "base of datum 1, longer");
+  EXPECT_EQ(Expand(Read(out / "DISK2/NAD83/USR_DB01.DA_")), "records 1");
   EXPECT_EQ(Read(out / "DISK2/README"), "plain text");
 
   // The same input gives the same bytes; a smaller set replaces the old diskettes.
@@ -177,8 +180,9 @@ TEST_F(DiskSet, BadManifestsAreRefusedWithTheirLine) {
       {"BASE DE DONNEES|A.DBD|f|WGS84\n",
        "line 1: a database file needs its datum folder (NAD27, NAD83, CRK1880 or HAYFORD)"},
       {"APPLICATION|A.EXE|f\nAPPLICATION|a.exe|f\n", "line 2: \"a.exe\" given twice"},
-      {"BASE DE DONNEES|A.DBD|f|NAD27\nAPPLICATION|B.EXE|f\nBASE DE DONNEES|A.DBD|f|NAD83\n",
-       "line 3: the datum variants of \"A.DBD\" must follow each other"},
+      {"BASE DE DONNEES|A.DBD|f|NAD27\nBASE DE DONNEES|a.dbd|f|NAD27\n", "line 2: \"a.dbd\" given twice"},
+      {"TOPONYME|*|.|Famille\n", "line 1: no \"*\" for a loose or toponym file"},
+      {"PILOTE|*|nowhere\n", "line 1: cannot list " + (m_root / "nowhere").string()},
       {"APPLICATION|A.EXE|f\ncapacity 10\n", "line 2: capacity after the first entry"},
       {"APPLICATION|A.EXE|f|extra\n", "line 1: no extra field in APPLICATION"},
       {"APPLICATION|A.EXE|missing\n", "cannot read " + (m_root / "missing").string()},
