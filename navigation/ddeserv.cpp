@@ -11,7 +11,7 @@
 #include "dbconst.h"
 #include "framewk.h"
 #include "geocontext.h"
-#include "pending.h"
+#include "grab.h"
 #include "themes.h"
 #include "vista/vista.h"
 #include "../resources/dderes.h"
