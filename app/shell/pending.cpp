@@ -12,8 +12,6 @@ BOOL HasIconList() { return FALSE; }
 BOOL AnyIconShown() { return FALSE; }
 DWORD ActiveLayerDba() { return 0; }
 BOOL HasIconListCopy() { return FALSE; }
-WORD RibbonTemplate() { return 0; }
-WORD PaletteTemplate() { return 0; }
 BOOL ToponymFamilyExists() { return FALSE; }
 BOOL ColorsWindowOpen() { return FALSE; }
 void DrawLayers(HDC) {}
@@ -26,4 +24,3 @@ void ApplyAdjustments(const BYTE*) {}
 BOOL ColorDlgCanClose() { return TRUE; }
 short ApplyAdjustments(LONG_PTR, short) { return 0; }
 void RefreshLayerDisplay() {}
-TTool* SavedPaletteTool() { return 0; }

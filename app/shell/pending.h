@@ -15,7 +15,8 @@ BOOL HasIconList();
 BOOL AnyIconShown();
 DWORD ActiveLayerDba();
 BOOL HasIconListCopy();
-WORD RibbonTemplate();   // the template of the tool box in the ribbon slot, 0 when none
+// The tool boxes' (toolbox.h): the templates of the tool boxes in the slots, 0 when none.
+WORD RibbonTemplate();
 WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
 BOOL ColorsWindowOpen();
@@ -41,7 +42,6 @@ BOOL ColorDlgCanClose();
 short ApplyAdjustments(LONG_PTR arg, short kind);
 // TODO: the selected-layer list's item cycling after a new frame (the layers' module).
 void RefreshLayerDisplay();
-// TODO: the palette's put-aside tool (the tool boxes' module): none.
+// The palette's put-aside tool, 0 for none (the tool boxes').
 class TTool;
 TTool* SavedPaletteTool();
-

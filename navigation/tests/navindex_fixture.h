@@ -9,6 +9,7 @@
 #include "cartownd.h"
 #include "database.h"
 #include "dbconst.h"
+#include "dbui.h"
 #include "geocontext.h"
 #include "players_fixture.h"
 #include "vista/vista.h"
@@ -38,6 +39,7 @@ class NavIndexTest : public PlayersTest {
     NavigIndexDb.SetIndexName("CDNSMP");
     ASSERT_EQ(BaseTask.Open(), 0);
     ASSERT_EQ(InternalDb.Open("o"), 0);
+    DbUi.messageBox = RecordBox;
     s_boxes.clear();
   }
   void TearDown() override {
@@ -55,6 +57,7 @@ class NavIndexTest : public PlayersTest {
     CartoWnd = 0;
     std::memset(CurrentContext, 0, sizeof *CurrentContext);
     win::log::reset();
+    ResetDbUi();
     PlayersTest::TearDown();
   }
   std::filesystem::path Navig(const char* file) const { return m_root / "C/VOK/NAVIG" / file; }
