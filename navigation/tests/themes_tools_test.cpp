@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "appwnd.h"
+#include "prefs.h"
 #include "navindex_fixture.h"
 #include "themes.h"
 #include "winplat/testing.h"
@@ -118,6 +119,51 @@ TEST_F(ThemeTools, ScaleBoxGoesToTheNextScale) {
   tool.LButtonDown(0, &margin);
   EXPECT_EQ(tool.ScaleBox(), nullptr);
   EXPECT_TRUE(s_boxes.empty());
+}
+
+// The box's 320 opens dialog 139 on the point's scales with the frame's selected; the scale chosen
+// there with OK is where the map goes.
+TEST_F(ThemeTools, ScaleDialogChoosesTheScale) {
+  ASSERT_EQ(Go(46.80, -71.20, 3, 0), 6);
+  Preferences.thousands = ',';
+  TScaleTool tool;
+  POINT centre = {348, 235};
+  tool.LButtonDown(0, &centre);
+  HWND box = tool.ScaleBox();
+  ASSERT_NE(box, nullptr);
+  std::vector<std::string> scales, formats;
+  win::Script script;
+  script.when([](const win::IdleInfo&) { return win::find_dialog_by_template(139) != nullptr; },
+              [&] {
+                HWND d = win::find_dialog_by_template(139);
+                HWND s = GetDlgItem(d, 320);
+                for (int i = 0; i < SendMessage(s, LB_GETCOUNT, 0, 0); ++i) {
+                  char text[32] = {};
+                  SendMessage(s, LB_GETTEXT, i, (LPARAM)text);
+                  scales.push_back(text);
+                }
+                EXPECT_EQ(SendMessage(s, LB_GETCURSEL, 0, 0), 1);
+                SendMessage(s, LB_SETCURSEL, 0, 0);
+                SendMessage(d, WM_COMMAND, 320, MAKELONG(WORD((UINT_PTR)s), LBN_SELCHANGE));
+                char text[32] = {};
+                SendDlgItemMessage(d, 321, LB_GETTEXT, 0, (LPARAM)text);
+                formats.push_back(text);
+                EXPECT_EQ(SendDlgItemMessage(d, 321, LB_GETCURSEL, 0, 0), 0);
+                SendMessage(d, WM_COMMAND, IDOK, 0);
+              });
+  SendMessage(box, WM_COMMAND, 320, MAKELONG(WORD((UINT_PTR)GetDlgItem(box, 320)), BN_CLICKED));
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(tool.ScaleBox(), nullptr);
+  EXPECT_EQ(scales, (std::vector<std::string>{"20,000", "50,000"}));
+  ASSERT_EQ(formats.size(), 1u);
+  // The format in centimetres and the small unit of the preferences.
+  char unit[4] = {};
+  std::memcpy(unit, Preferences.units + 6, 3);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "5%c08 %s", Preferences.decimal, unit);
+  EXPECT_EQ(formats[0], expected);
+  EXPECT_EQ(GetGeoContext()->FrameNumber(), 20);
+  Preferences.thousands = ' ';
 }
 
 // Dialog 146 lists the themes covering the point with the current one chosen; choosing another
