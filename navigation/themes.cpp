@@ -641,8 +641,7 @@ void TScaleTool::OnBoxCommand(WORD id) {
 }
 
 void TScaleBox::Create(LPCSTR templateName, LONG parameter) {
-  BwccCreateDialogParam(hInst, templateName, GetMainWnd() ? GetMainWnd()->GetHandle() : 0,
-                        ModelessDlgProc, parameter);
+  BwccCreateDialogParam(hInst, templateName, handle, ModelessDlgProc, parameter);
 }
 
 void TScaleBox::Close() {

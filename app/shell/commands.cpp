@@ -6,6 +6,7 @@
 #include "cartownd.h"
 #include "database.h"
 #include "grab.h"
+#include "navdlg.h"
 #include "pending.h"
 #include "players.h"
 #include "plsetup.h"
@@ -39,7 +40,7 @@ const TCommandEntry CommandTable[] = {
     {CM_COPY, CmCopy},
     {CM_COPYTO, CmCopyTo},
     {CM_CHANGEDISC, ChangeMainDisc},
-    {CM_NAVINDEX, 0},
+    {CM_NAVINDEX, CmNavIndex},
     {CM_LOCATECOORD, 0},
     {CM_LOCATETOPONYM, 0},
     // The auxiliary players' items stay greyed and have no action.

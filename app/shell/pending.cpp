@@ -12,12 +12,9 @@ BOOL HasIconList() { return FALSE; }
 BOOL AnyIconShown() { return FALSE; }
 DWORD ActiveLayerDba() { return 0; }
 BOOL HasIconListCopy() { return FALSE; }
-WORD RibbonTemplate() { return 0; }
-WORD PaletteTemplate() { return 0; }
 BOOL ToponymFamilyExists() { return FALSE; }
 void DrawLayers(HDC) {}
 BOOL LayersCycling() { return FALSE; }
 void UpdateMapSheets(TMapSheetsWnd*, POINT*) {}
 
 void RefreshLayerDisplay() {}
-TTool* SavedPaletteTool() { return 0; }

@@ -17,7 +17,8 @@ BOOL HasIconList();
 BOOL AnyIconShown();
 DWORD ActiveLayerDba();
 BOOL HasIconListCopy();
-WORD RibbonTemplate();   // the template of the tool box in the ribbon slot, 0 when none
+// The tool boxes' (toolbox.h): the templates of the tool boxes in the slots, 0 when none.
+WORD RibbonTemplate();
 WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
 
@@ -37,6 +38,6 @@ short MapAddCallback(TMapCallbackProc proc, WORD data);
 short MapRemoveCallback(TMapCallbackProc proc);
 // TODO: the selected-layer list's item cycling after a new frame (the layers' module).
 void RefreshLayerDisplay();
-// TODO: the palette's put-aside tool (the tool boxes' module): none.
+// The palette's put-aside tool, 0 for none (the tool boxes').
 class TTool;
 TTool* SavedPaletteTool();
