@@ -15,6 +15,5 @@ BOOL HasIconListCopy() { return FALSE; }
 BOOL ToponymFamilyExists() { return FALSE; }
 void DrawLayers(HDC) {}
 BOOL LayersCycling() { return FALSE; }
-void UpdateMapSheets(TMapSheetsWnd*, POINT*) {}
 
 void RefreshLayerDisplay() {}

@@ -25,9 +25,6 @@ BOOL ToponymFamilyExists();
 // The layer list (TODO: the content's TLayerList): its drawing and its item cycling.
 void DrawLayers(HDC hdc);
 BOOL LayersCycling();
-// The map sheets window (TODO: TMapSheetsWnd::Update of its module).
-class TMapSheetsWnd;
-void UpdateMapSheets(TMapSheetsWnd* window, POINT* point);
 // The theme names are the navigation's (themes.h); declared here for the status window.
 BOOL GetThemeName(short theme, LPSTR buffer);
 // The map window's callback table: TCartoWnd::AddCallback / RemoveCallback of the map window
