@@ -97,7 +97,8 @@ BOOL TPlayerSetupDlg::Open() {
     ListText(row, text);
     SendMessage(list, LB_ADDSTRING, 0, (LPARAM)text);
   }
-  short stop = 40;
+  // Every 12 units: one tab after "Panasonic", two after "Pioneer", three after "Sony" meet.
+  short stop = 12;
   SendMessage(list, LB_SETTABSTOPS, 1, (LPARAM)&stop);
   HRSRC found = FindResource(hInst, MAKEINTRESOURCE(IDR_BAUDRATES), RT_RCDATA);
   if (!found || SizeofResource(hInst, found) < 7 * 6) return FALSE;

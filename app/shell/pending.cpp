@@ -16,7 +16,6 @@ BOOL ToponymFamilyExists() { return FALSE; }
 BOOL ColorsWindowOpen() { return FALSE; }
 void DrawLayers(HDC) {}
 BOOL LayersCycling() { return FALSE; }
-void UpdateMapSheets(TMapSheetsWnd*, POINT*) {}
 void GetAppliedAdjustments(BYTE adjustments[7]) {
   for (int i = 0; i < 7; ++i) adjustments[i] = 0;
 }

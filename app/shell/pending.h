@@ -24,9 +24,6 @@ BOOL ColorsWindowOpen();
 // The layer list (TODO: the content's TLayerList): its drawing and its item cycling.
 void DrawLayers(HDC hdc);
 BOOL LayersCycling();
-// The map sheets window (TODO: TMapSheetsWnd::Update of its module).
-class TMapSheetsWnd;
-void UpdateMapSheets(TMapSheetsWnd* window, POINT* point);
 // TODO: the picture adjustments come with the Colours window: the 7 applied values (zeros without
 // it) and their application again.
 void GetAppliedAdjustments(BYTE adjustments[7]);
