@@ -342,6 +342,8 @@ void TToolBox::CreateControls() {
     WIN_LOG("shell", "tool box %d: no template", GetTemplateId());
     return;
   }
+  // The main window makes the font at its creation; a tool box opened before that makes it here.
+  if (!ToolBoxFont) CreateToolBoxFont();
   DWORD records = SizeofResource(hInst, res) / sizeof(TToolRecord);
   short rx = 0, ry = 0;
   for (DWORD i = 0; i < records; ++i) {

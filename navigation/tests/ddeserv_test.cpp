@@ -10,46 +10,19 @@
 #include "azulon/azulon.h"
 #include "board.h"
 #include "cartownd.h"
-#include "ddeserv.h"
+#include "ddeserv_fixture.h"
 #include "geocontext.h"
-#include "winplat/dde.h"
-#include "winplat/testing.h"
 #include "winplat/user.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Read(HDDEDATA h) {
-  DWORD n = h ? DdeGetData(h, nullptr, 0, 0) : 0;
-  Bytes b(n);
-  if (n) DdeGetData(h, b.data(), n, 0);
-  return b;
-}
-
-std::vector<Bytes> advised;  // ADVDATA received, in order
-HDDEDATA CALLBACK ClientCallback(UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA data, ULONG_PTR,
-                                 ULONG_PTR) {
-  if (type != XTYP_ADVDATA) return 0;
-  advised.push_back(Read(data));
-  return (HDDEDATA)DDE_FACK;
-}
-
-template <class T>
-T At(const Bytes& b, size_t offset) {
-  T v;
-  std::memcpy(&v, b.data() + offset, sizeof v);
-  return v;
-}
+using namespace ddetest;
 
 class DdeServer : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    setenv("XDG_RUNTIME_DIR", (m_root / "xdg").c_str(), 1);
-    std::filesystem::create_directories(m_root / "xdg");
     win::reset_user();
-    win::dde::reset_ddeml();
     MakeBase("VOK/NAVIG", InternalBaseSchema());
     MakeBase("VOK/NAVIG", NavigIndexSchema());
     InternalDb.SetName("naviginf");
@@ -71,19 +44,15 @@ class DdeServer : public DbTest {
     std::memset(CurrentContext, 0, sizeof *CurrentContext);
     m_carto.SetPlacement(TPlacement{102, 62, 698, 472});
     CartoWnd = &m_carto;
-    advised.clear();
-    ASSERT_TRUE(TDdeServer::Start());
-    ASSERT_EQ(DdeInitialize(&m_client, ClientCallback, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
+    m_dde.Start(m_root / "xdg");
+    m_client = m_dde.inst;
   }
   void TearDown() override {
-    TDdeServer::Stop();
-    DdeUninitialize(m_client);
-    win::dde::reset_ddeml();
+    m_dde.Stop();
     CartoWnd = 0;
     std::memset(CurrentContext, 0, sizeof *CurrentContext);
     NavigIndexDb.Close();
     InternalDb.Close();
-    unsetenv("XDG_RUNTIME_DIR");
     DbTest::TearDown();
   }
   VS_TASK* T() { return NavigIndexDb.Area(); }
@@ -94,30 +63,15 @@ class DdeServer : public DbTest {
     ASSERT_EQ(VsRecCreate(THEME, rec, sizeof rec, T(), N()), 0);
   }
 
-  HSZ Hsz(const char* s) { return DdeCreateStringHandle(m_client, s, CP_WINANSI); }
-  HCONV Connect(const char* topic, CONVCONTEXT* cc = nullptr) {
-    return DdeConnect(m_client, Hsz("Vok"), Hsz(topic), cc);
-  }
-  UINT Format(const char* name) {
-    return std::strcmp(name, "TEXT") == 0 ? CF_TEXT : RegisterClipboardFormat(name);
-  }
-  // The answer's bytes; none when refused.
+  HSZ Hsz(const char* s) { return m_dde.Hsz(s); }
+  HCONV Connect(const char* topic, CONVCONTEXT* cc = nullptr) { return m_dde.Connect(topic, cc); }
   std::optional<Bytes> Request(HCONV conv, const char* item, const char* format = "TEXT") {
-    HDDEDATA h = DdeClientTransaction(nullptr, 0, conv, Hsz(item), Format(format), XTYP_REQUEST,
-                                      1000, nullptr);
-    if (!h) return std::nullopt;
-    Bytes b = Read(h);
-    DdeFreeDataHandle(h);
-    return b;
+    return m_dde.Request(conv, item, format);
   }
   BOOL Advise(HCONV conv, UINT type, const char* format = "CF_CARTOPARAM") {
-    return DdeClientTransaction(nullptr, 0, conv, Hsz("CartoParam"), Format(format), type, 1000,
-                                nullptr) != nullptr;
+    return m_dde.Advise(conv, type, format);
   }
-  BOOL Execute(HCONV conv, Bytes block) {
-    return DdeClientTransaction(block.data(), DWORD(block.size()), conv, nullptr, 0, XTYP_EXECUTE,
-                                1000, nullptr) != nullptr;
-  }
+  BOOL Execute(HCONV conv, Bytes block) { return m_dde.Execute(conv, std::move(block)); }
   // A map shown: datum 1, UTM, zone 19, both extents present.
   void ShowMap(int16_t datum = 1) {
     TGeoContextRecord& c = *CurrentContext;
@@ -134,6 +88,7 @@ class DdeServer : public DbTest {
   }
 
   TCartoWnd m_carto;
+  Client m_dde;
   DWORD m_client = 0;
 };
 
@@ -272,15 +227,15 @@ TEST_F(DdeServer, AdviseLoopsShareOneBlockUntilChanged) {
   EXPECT_TRUE(TDdeServer::HasCartoParamAdvise());
 
   auto post = [&](bool changed) {
-    advised.clear();
+    Advised().clear();
     if (changed) TDdeServer::SetChanged();
     TDdeServer::PostCartoParamAdvise();
     win::run_pending();
-    EXPECT_EQ(advised.size(), 2u);
-    if (advised.size() == 2) {
-      EXPECT_EQ(advised[0], advised[1]);
+    EXPECT_EQ(Advised().size(), 2u);
+    if (Advised().size() == 2) {
+      EXPECT_EQ(Advised()[0], Advised()[1]);
     }
-    return advised.empty() ? Bytes() : advised[0];
+    return Advised().empty() ? Bytes() : Advised()[0];
   };
   ShowMap(1);
   EXPECT_EQ(At<int16_t>(post(true), 2), 1);
@@ -358,30 +313,6 @@ TEST_F(DdeServer, ConnectsNeedOurContextAndTopic) {
     if (list) DdeDisconnectList(list);
     win::run_pending();
   }
-}
-
-Bytes GoToBlock(double lat, double lon, int16_t datum = 1, int16_t projection = -1,
-                int32_t denominator = 50000) {
-  TCartoFrameBlock b = {};
-  b.format = WORD(RegisterClipboardFormat("CF_CARTOFRAME"));
-  b.position[0] = lat, b.position[1] = lon;
-  b.datum = datum;
-  b.projection = projection;
-  double meridian = -69.0;
-  std::memcpy(b.parameters, &meridian, 8);
-  b.navigation.key = DWORD(denominator);
-  b.navigation.format = 2.0f;
-  b.navigation.theme = 0;
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(&b);
-  return Bytes(p, p + sizeof b);
-}
-
-Bytes VideoBlock(const std::string& path, size_t size = 84) {
-  Bytes b(size, 'x');
-  WORD f = WORD(RegisterClipboardFormat("CF_VIDEOFILE"));
-  std::memcpy(b.data(), &f, 2);
-  std::memcpy(b.data() + 4, path.c_str(), std::min(path.size() + 1, size - 4));
-  return b;
 }
 
 // Every malformed command answers 0 and leaves the frame context alone; a poke is refused.
