@@ -21,7 +21,7 @@ struct BoxSeen {
 };
 std::vector<BoxSeen> Shown() {
   std::vector<BoxSeen> out;
-  for (const auto& b : win::message_boxes()) out.push_back({b.text, b.type & MB_ICONMASK});
+  for (const auto& b : win::message_boxes()) out.push_back({b.text, UINT(b.type & MB_ICONMASK)});
   return out;
 }
 
@@ -308,8 +308,6 @@ TEST_F(Steps, MoveToPointAnchorsAndTheSingleInstance) {
   SetActiveWindow(other);
   EXPECT_EQ(WinMain(hInst, hInst, (LPSTR) "", SW_SHOWNORMAL), 0);
   EXPECT_EQ(GetActiveWindow(), first.GetHandle());
-  win::FindSpec spec;
-  spec.class_name = "INSTALL:MAIN";
   int mains = 0;
   for (const auto& w : win::list_windows()) mains += w.class_name == "INSTALL:MAIN";
   EXPECT_EQ(mains, 1);
