@@ -46,6 +46,18 @@ TEST_F(NavIndex, LoadGoesToTheStartFrameAndWritesTheIni) {
   EXPECT_NE(ini.find("RepertoireNavig=C:\\VOK\\NAVIG\r\n"), std::string::npos) << ini;
 }
 
+// An index whose name begins "E_" shows its notice once loaded.
+TEST_F(NavIndex, PreliminaryIndexShowsItsNotice) {
+  for (const char* ext : {"inf", "hdr", "clf", "nx1", "nx2", "nx3", "nx4", "nx5", "DLL", "CEL"})
+    fs::copy_file(Navig((std::string("CDNSMP.") + ext).c_str()), Navig((std::string("E__SMP.") + ext).c_str()));
+  NavigIndexDb.SetIndexName("E__SMP");
+  EXPECT_EQ(NavigIndexDb.Load(InternalDb, 7), 0);
+  ASSERT_EQ(s_boxes.size(), 1u);
+  EXPECT_EQ(s_boxes[0].text.rfind("This navigation index is a preliminary edition", 0), 0u);
+  EXPECT_EQ(s_boxes[0].style, UINT(MB_ICONINFORMATION));
+  EXPECT_EQ(GetGeoContext()->FrameNumber(), 6);
+}
+
 // Each fault of the index or its surroundings gives its code and its one message; only a missing
 // calibration leaves the index open.
 TEST_F(NavIndex, LoadFailures) {
