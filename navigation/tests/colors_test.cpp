@@ -76,7 +76,7 @@ class Colors : public DbTest {
     MessageBoxHook = 0;
     std::memset(CurrentContext, 0, sizeof *CurrentContext);
     Preferences.flags &= WORD(~PF_ATTENUATED);
-    VideoBoard->~TVideoBoard();
+    if (VideoBoard) VideoBoard->~TVideoBoard();
     VideoBoard = 0;
     CartoWnd = 0;
     vw::reset_board();
