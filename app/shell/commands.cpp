@@ -2,6 +2,7 @@
 
 #include "appwnd.h"
 #include "database.h"
+#include "locate.h"
 #include "pending.h"
 #include "players.h"
 #include "tool.h"
@@ -15,6 +16,7 @@ void FileClose(TAppWindow&, LPARAM) { UserDb.Close(); }
 void Quit(TAppWindow& app, LPARAM) { PostMessage(app.GetHandle(), WM_CLOSE, 0, 0); }
 void NoAction(TAppWindow&, LPARAM) {}
 void Attenuated(TAppWindow& app, LPARAM lParam) { app.OnAttenuatedSignal(lParam); }
+void LocateCoord(TAppWindow& app, LPARAM) { TLocateDlg dialog(app.GetHandle()); }
 
 }  // namespace
 
@@ -35,7 +37,7 @@ const TCommandEntry CommandTable[] = {
     {CM_COPYTO, 0},
     {CM_CHANGEDISC, ChangeMainDisc},
     {CM_NAVINDEX, 0},
-    {CM_LOCATECOORD, 0},
+    {CM_LOCATECOORD, LocateCoord},
     {CM_LOCATETOPONYM, 0},
     // The auxiliary players' items stay greyed and have no action.
     {CM_AUX1CHANGEDISC, NoAction},

@@ -29,3 +29,4 @@ BOOL GetThemeName(short, LPSTR buffer) {
 }
 short MapAddCallback(TMapCallbackProc, WORD) { return 1; }
 short MapRemoveCallback(TMapCallbackProc) { return 1; }
+void ShowZoomTarget(short, short) {}

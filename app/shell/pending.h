@@ -34,3 +34,5 @@ BOOL GetThemeName(short theme, LPSTR buffer);
 typedef void (*TMapCallbackProc)(WORD wParam, WORD data);
 short MapAddCallback(TMapCallbackProc proc, WORD data);
 short MapRemoveCallback(TMapCallbackProc proc);
+// TODO: the navigation target comes with the map window's zoom target; meanwhile it is not drawn.
+void ShowZoomTarget(short x, short y);
