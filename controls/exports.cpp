@@ -5,6 +5,7 @@
 #include "btncapt.h"
 #include "contour.h"
 #include "custmctl.h"
+#include "design.h"
 #include "dirlist.h"
 #include "msgbox.h"
 #include "quorlib.h"
@@ -76,6 +77,24 @@ int QlOrdArrayGet(TOrderedStrArray* self, char* buffer, unsigned short position,
 
 // The dialog editor's class list: this build offers none.
 int LISTCLASSES() { return 0; }
+
+BOOL QlDesignDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return TCustmDlg::dlgProc(hwnd, message, wParam, lParam);
+}
+#define QL_DESIGN_EXPORTS(Name, cls)                                                        \
+  HGLOBAL Ql##Name##Info() { return DesignInfo(cls); }                                      \
+  int Ql##Name##Style(HWND window, HGLOBAL block, LPFNSTRTOID toId, LPFNIDTOSTR toStr) {    \
+    TStyleArgs args = {block, toId, toStr};                                                 \
+    return DesignStyle(cls, window, args);                                                  \
+  }                                                                                         \
+  int Ql##Name##Flags(unsigned long style, char* buffer, unsigned size) {                   \
+    return DesignFlags(cls, style, buffer, size);                                           \
+  }
+QL_DESIGN_EXPORTS(Push, DC_PUSH)
+QL_DESIGN_EXPORTS(Radio, DC_RADIO)
+QL_DESIGN_EXPORTS(Order, DC_ORDER)
+QL_DESIGN_EXPORTS(Static, DC_STATIC)
+#undef QL_DESIGN_EXPORTS
 
 int QlAddResLib(HINSTANCE library) { return ADDRESLIB(library); }
 int QlRemoveResLib(HINSTANCE library) { return REMOVERESLIB(library); }

@@ -69,9 +69,17 @@ class TDatabase {
 // The newest open database of any task, or nullptr.
 TDatabase* FirstOpenDatabase();
 
-// The internal base "naviginf": calibrations of the videodiscs.
+// One loaded calibration entry: where the frames of one format lie in the map window (pixels).
+struct TCalibEntry {
+  float format;
+  short width, height;
+  short centreX, centreY;
+};
+
+// The internal base "naviginf": the scales (themes.h) and the calibrations of the videodiscs.
 class TInternalDb : public TDatabase {
  public:
+  enum { CalibrationsLoaded = 1 };
   TInternalDb();
   // The six files of RCDATA 78, then vista.ctb. A missing dictionary is searched once in the
   // program's installation tree. Messages are always shown.
@@ -81,7 +89,17 @@ class TInternalDb : public TDatabase {
   // Forgets that the dictionary was searched for (tests; a new program start).
   void ResetSearch() { searched = FALSE; }
 
-  DWORD discRecord = 0;
+  // Loads the calibration of the navigation player's disc for this board, player model and map
+  // window placement: the 60-byte record into calibration, the 52-byte key built into key (or a
+  // local buffer). TRUE when found and every format entry was loaded (flag CalibrationsLoaded set);
+  // FALSE leaves no entry loaded.
+  BOOL LoadCalibrations(void* calibration, void* key = nullptr);
+  // The loaded entry of exactly entry.format into entry: TRUE when there is one.
+  BOOL FindCalibration(TCalibEntry& entry) const;
+  // Frees the loaded entries.
+  void FreeCalibrations();
+
+  DWORD discRecord = 0;   // the current CALIBRATION record, 0 none
   WORD flags = 0;
   WORD navigation = 0;
   HLOCAL calibrations = 0;
@@ -91,18 +109,30 @@ class TInternalDb : public TDatabase {
   BOOL searched = FALSE;
 };
 
-// A navigation index "NavigNDX".
-// TODO: its Load, CheckFiles, GoTo and the per-index library come with the navigation; the
-// members below are the interface the rest of the program uses.
+struct TNavigCell;
+
+// A navigation index "NavigNDX": its files, its navigation library and the engine that turns a
+// position into a frame of a disc and sets the geodesy context for it.
 class TNavigIndexDb : public TDatabase {
  public:
   enum { IndexIsMainDisc = 1, RenameFiles = 2, NoMissingMessage = 4 };
+  // Results of Load besides 0.
+  enum {
+    LoadFileMissing = 32762, LoadOtherDisc = 32763, LoadFirstMove = 32764, LoadUnreadable = 32765,
+    LoadNoLibrary = 32766, LoadNoCalibration = 0x7FFF,
+  };
   TNavigIndexDb();
   int Close() override;
+  // The dictionary, the navigation library, the index's data and key files and vista.ctb in the
+  // directory; while flag RenameFiles is set the engine is first told the index's file names.
+  // Unless flag NoMissingMessage, message 129 + 130/131 for the first missing file.
   BOOL CheckFiles(BOOL showMessages) override;
   WORD TestFlags(WORD mask) const { return flags & mask; }
   void SetFlags(WORD mask, BOOL on) { flags = on ? WORD(flags | mask) : WORD(flags & ~mask); }
-  void FreeCellLibrary();
+  // Frees the navigation library: 0 when none was loaded.
+  short FreeCellLibrary();
+  // The index name (at most 8 characters); the engine must be given the file names again.
+  void SetIndexName(LPCSTR text);
 
   // flags 1 navigate, 2 go to the start position, 4 refresh; startBlock the packed calibration
   // request {i16 datum, f64 lat, f64 long, u8 theme, i32 scale format address} or null. 0 or a
@@ -113,6 +143,21 @@ class TNavigIndexDb : public TDatabase {
   // A frame number, or -1 .. -7 (see the navigation); mode 4 refresh, 8 act, 0x10 test only.
   LONG GoTo(double latLong[2], short datum, TNavPosition& position, TInternalDb& internalBase,
             WORD mode);
+  // Fills the geodesy context for frame of the cell at cellAddress, latLong in the cell's datum:
+  // 1 on success, 0 when the cell, its calibration entry, its scale or a conversion fails.
+  BOOL SetFrameContext(LONG frame, DWORD cellAddress, TInternalDb& internalBase,
+                       const double latLong[2]);
+  // A position from an INDEX_INFO or a SCALE_FORMAT address (theme 0xFF: the context's), whose
+  // record is read into buffer (323 bytes); the scale format becomes the current member of set
+  // INDEX_SCALE_FORMATS. FALSE for another record type or when the index is not open.
+  BOOL GetPosition(void* buffer, BYTE theme, DWORD address, TNavPosition& position);
+  // Cells with frames on other discs: the first candidate {disc, base frame} (the cell's own, then
+  // its CELL_DISC records) on the navigation player's disc (playerOut null) or held by any player
+  // without asking (its index into *playerOut) replaces bytes 110-123 of cell. TRUE on a fit.
+  BOOL ResolveOtherDisc(DWORD cellAddress, TNavigCell& cell, short* playerOut);
+  // Makes player the navigation player, with show after its video is shown: the previous index,
+  // -1 when the video could not be shown.
+  short SetPlayer(short newPlayer, BOOL show);
   short PlayerIndex() const { return player; }
   // Sets flag 1 when the index name equals the player's disc identifier (case ignored).
   void MatchPlayerDisc(const TPlayer& player);
@@ -120,8 +165,14 @@ class TNavigIndexDb : public TDatabase {
   HINSTANCE library = 0;
   FARPROC entry = nullptr;
   WORD flags = 0;
-  DWORD discRecord = 0;
+  DWORD discRecord = 0;   // the VIDEODISC record of the navigation player's disc
   short player = 0;
+
+ private:
+  // Opens the index with the engine given its file names: 0 or the Open result.
+  int OpenIndex();
+  BOOL BindLibrary();
+  BOOL opening = FALSE;  // CheckFiles names the dictionary for the engine's open
 };
 
 // The user base "usr_db". Its record services are in dbsvc.h.

@@ -8,6 +8,8 @@
 #include "framewk.h"
 #include "scandir.h"
 #include "vokres.h"
+#include "navindexres.h"
+#include "vista/vista.h"
 
 #include <dosrt.h>
 
@@ -117,22 +119,60 @@ int TNavigIndexDb::Close() {
   return TDatabase::Close();
 }
 
-void TNavigIndexDb::FreeCellLibrary() {
-  if (library) FreeLibrary(library);
-  library = 0;
+short TNavigIndexDb::FreeCellLibrary() {
   entry = nullptr;
+  if (!library) return 0;
+  FreeLibrary(library);
+  library = 0;
+  return 1;
+}
+
+void TNavigIndexDb::SetIndexName(LPCSTR text) {
+  SetName(text);
+  SetFlags(RenameFiles, TRUE);
 }
 
 BOOL TNavigIndexDb::CheckFiles(BOOL) {
-  // TODO: the index's own check (renaming of the engine's files, the per-index library) comes
-  // with the navigation; here the dictionary and the collation table.
-  char dir[80], path[96], ctb[16];
+  // The engine's numbers of the files inf, hdr, clf, nx1..nx5.
+  static const short fileNumbers[8] = {0, 1, 7, 2, 3, 4, 5, 6};
+  char dictionary[12], ext[12], dir[80], path[96], file[24];
+  TableField(IDR_NAVIGFILES, 10, 0, dictionary, sizeof dictionary);
   DirectoryPath(dir, sizeof dir);
-  wsprintf(path, "%s%s.dbd", dir, "NavigNDX");
-  if (!FileExists(path)) return FALSE;
-  LoadString(hInst, IDS_COLLATION, ctb, sizeof ctb);
-  wsprintf(path, "%s%s", dir, ctb);
-  return FileExists(path);
+  int missing = -1;
+  for (int i = 0; i < 10 && missing < 0; ++i) {
+    if (i == 0) {
+      TableField(IDR_NAVIGFILES, 10, 1, ext, sizeof ext);
+      wsprintf(file, "%s.%s", (LPCSTR)dictionary, (LPCSTR)ext);
+    } else {
+      TableField(IDR_NAVIGFILES, 10, i < 6 ? i + 1 : 6, ext, sizeof ext);
+      if (i >= 5) {
+        for (char* p = ext; *p; ++p)
+          if (*p == '?') *p = char('1' + i - 5);
+      }
+      wsprintf(file, "%s.%s", (LPCSTR)name, (LPCSTR)ext);
+    }
+    wsprintf(path, "%s%s", (LPCSTR)dir, (LPCSTR)file);
+    if (TestFlags(RenameFiles) && i > 1)
+      (void)VsMapFile(dictionary, fileNumbers[i - 2], path, Area());
+    if (!ext[0] || !FileExists(path)) missing = i;
+  }
+  if (missing < 0) {
+    LoadString(hInst, IDS_COLLATION, file, sizeof file);
+    wsprintf(path, "%s%s", (LPCSTR)dir, (LPCSTR)file);
+    if (FileExists(path)) {
+      SetFlags(RenameFiles, FALSE);
+      // The engine opens the index by its dictionary's name; Open puts the index name back.
+      if (opening) SetName(dictionary);
+      return TRUE;
+    }
+  }
+  if (!TestFlags(NoMissingMessage)) {
+    char first[300];
+    LoadString(hInst, IDS_NONAVIGATION, first, sizeof first);
+    AnsiUpper(path);
+    ShowStop(first, missing == 1 ? IDS_NOPROGRAMDIR : IDS_NAVIGFILEMISSING, path);
+  }
+  return FALSE;
 }
 
 // --- user base ---

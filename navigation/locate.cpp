@@ -17,7 +17,9 @@
 #include "numtext.h"
 #include "pending.h"
 #include "statwnd.h"
+#include "themes.h"
 #include "tool.h"
+#include "zoomtgt.h"
 #include "vokmsg.h"
 #include "../resources/vokres.h"
 
@@ -58,49 +60,6 @@ short ListSelection(HWND dlg, WORD id) {
   short kind = GetListKind(dlg, id);
   if (!kind) return -1;
   return short(SendDlgItemMessage(dlg, id, kind == 1 ? LB_GETCURSEL : CB_GETCURSEL, 0, 0));
-}
-
-// TODO: the theme and scale lists (TThemeList in mode 1, TScaleList) come with the themes and
-// scales; meanwhile the lists offer the current position only: its theme, its scale and its
-// format, and the chosen entry is the current position.
-short FillThemes(HWND dlg) {
-  if (!GetGeoContext()->IsValid()) return 0;
-  TNavPosition position;
-  GetGeoContext()->GetPosition(&position);
-  char name[64];
-  GetThemeName(position.theme, name);
-  SendDlgItemMessage(dlg, IDC_THEMES, CB_RESETCONTENT, 0, 0);
-  if (!AddToList(dlg, IDC_THEMES, name)) return 0;
-  SelectInList(dlg, IDC_THEMES, 0);
-  return 1;
-}
-
-void FillScales(HWND dlg) {
-  SendDlgItemMessage(dlg, IDC_SCALES, CB_RESETCONTENT, 0, 0);
-  char text[32];
-  wsprintf(text, "%ld", LONG(GetGeoContext()->Data().code_scale));
-  AddToList(dlg, IDC_SCALES, FormatNumberIntl(text, 0));
-  SelectInList(dlg, IDC_SCALES, 0);
-}
-
-void FillFormats(HWND dlg) {
-  SendDlgItemMessage(dlg, IDC_FORMATS, CB_RESETCONTENT, 0, 0);
-  TNavPosition position;
-  GetGeoContext()->GetPosition(&position);
-  double format = position.format;
-  if (!(Preferences.flags & PF_WINIMPERIAL)) format *= 2.54;
-  char text[400];
-  std::snprintf(text, sizeof text, "%2.2f %.2s", format, Preferences.units + 6);
-  for (char* p = text; *p; ++p)
-    if (*p == '.') *p = Preferences.decimal;
-  AddToList(dlg, IDC_FORMATS, text);
-  SelectInList(dlg, IDC_FORMATS, 0);
-}
-
-BOOL ChosenPosition(HWND dlg, TNavPosition* position) {
-  if (ListSelection(dlg, IDC_SCALES) < 0 || ListSelection(dlg, IDC_FORMATS) < 0) return FALSE;
-  GetGeoContext()->GetPosition(position);
-  return TRUE;
 }
 
 // Message 363: the value off the limits of its axis.
@@ -582,14 +541,14 @@ BOOL TCoordEntry::ReadRectangular(double out[3]) {
 
 TLocateDlg::TLocateDlg(HWND parent) {
   Execute(parent, MAKEINTRESOURCE(IDD_LOCATE), 0);
-  if (target.x != -1) ShowZoomTarget(short(target.x), short(target.y));
+  if (target.x != -1 && CartoWnd) CartoWnd->GetZoomTarget().Show(target);
 }
 
 TLocateDlg::~TLocateDlg() { delete entry; }
 
 BOOL TLocateDlg::Open() {
-  themeCount = FillThemes(handle);
-  if (!themeCount) return FALSE;
+  if (!themes.Fill(handle, 1, 0, short(GetGeoContext()->GetDatum()))) return FALSE;
+  themeCount = themes.Count();
   entry = new TCoordEntry(handle);
   if (!entry->Init()) return FALSE;
   HookPaint();
@@ -601,9 +560,24 @@ BOOL TLocateDlg::Open() {
   }
   EnableWindow(GetDlgItem(handle, IDC_THEMES), themeCount > 1);
   CenterOnScreen();
-  FillScales(handle);
-  FillFormats(handle);
   return TRUE;
+}
+
+// The theme list shows the theme's name in the status window; a new theme brings its scales and
+// formats (those of the current position when the program made the choice).
+void TLocateDlg::OnThemeNotify(short code) {
+  themes.OnNotify(code);
+  if (code != -1 && code != CBN_SELCHANGE) return;
+  short mode = code == -1 ? 1 : 0;
+  if (scales.SelectTheme(themes.CurrentTheme()) &&
+      scales.Load(0, short(GetGeoContext()->GetDatum()), TRUE, FALSE, 0)) {
+    scales.FillScales(handle, mode);
+    scales.FillFormats(handle, mode);
+  } else {
+    scales.Clear();
+    SendDlgItemMessage(handle, IDC_SCALES, CB_RESETCONTENT, 0, 0);
+    SendDlgItemMessage(handle, IDC_FORMATS, CB_RESETCONTENT, 0, 0);
+  }
 }
 
 void TLocateDlg::End(short result) {
@@ -633,13 +607,14 @@ void TLocateDlg::OnOk() {
   } else if (!entry->ReadGeographic(point)) {
     return;
   }
+  scales.StoreSelection(handle);
   TNavPosition position;
-  if (!ChosenPosition(handle, &position)) {
+  BYTE record[323];
+  if (!scales.Selection() ||
+      !NavigIndexDb.GetPosition(record, BYTE(themes.CurrentTheme()), scales.Selection(), position)) {
     End(1);
     return;
   }
-  TNavPosition before;
-  GetGeoContext()->GetPosition(&before);
   double latLong[2] = {point[0], point[1]};
   if (NavigIndexDb.GoTo(latLong, entry->Datum(), position, InternalDb, 12) < 0) return;
   double pixel[2] = {point[0], point[1]};
@@ -663,7 +638,8 @@ LRESULT TLocateDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       WORD id = wParam, code = HIWORD(lParam);
       if (id == IDOK) OnOk();
       else if (id == IDCANCEL) End(0);
-      else if (id == IDC_SCALES && code == CBN_SELCHANGE) FillFormats(handle);
+      else if (id == IDC_THEMES) OnThemeNotify(short(code));
+      else if (id == IDC_SCALES && code == CBN_SELCHANGE) scales.FillFormats(handle, 0);
       else if (entry) entry->OnCommand(id, code);
       return 1;
     }
@@ -680,8 +656,8 @@ LRESULT TLocateDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case UM_INTLCHANGED:
       if (entry) entry->OnIntlChanged();
-      FillScales(handle);
-      FillFormats(handle);
+      scales.FillScales(handle, 2);
+      scales.FillFormats(handle, 2);
       return 1;
   }
   return 0;

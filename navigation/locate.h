@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "prefs.h"
+#include "themes.h"
 #include "winbase.h"
 #include "../resources/statusres.h"
 
@@ -75,8 +76,11 @@ class TLocateDlg : public TModalDlg {
  private:
   BOOL Open();
   void OnOk();
+  void OnThemeNotify(short code);
   void End(short result);
 
+  TThemeList themes;
+  TScaleList scales;
   TCoordEntry* entry = 0;
   short themeCount = 0;
   BOOL listed = FALSE;  // in the main window's notification list

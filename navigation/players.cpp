@@ -47,8 +47,9 @@ class TLockedResource {
   const char* data = 0;
 };
 
-// Row m of the model table; FALSE (row zeroed) when the table cannot be had.
-BOOL GetModelRow(short m, TPlayerModel* row) {
+}  // namespace
+
+BOOL GetPlayerModel(short m, TPlayerModel* row) {
   std::memset(row, 0, sizeof *row);
   if (m < 0 || m >= PLAYER_MODELS) return FALSE;
   TLockedResource table(IDR_PLAYERMODELS, PLAYER_MODELS * sizeof(TPlayerModel));
@@ -57,6 +58,8 @@ BOOL GetModelRow(short m, TPlayerModel* row) {
   row->name[21] = 0;
   return TRUE;
 }
+
+namespace {
 
 HWND MainHandle() { return GetMainWnd() ? GetMainWnd()->GetHandle() : 0; }
 
@@ -245,12 +248,12 @@ short TPlayer::SetModel(LPCSTR name, TPlayerModel* rowOut) {
   TPlayerModel row;
   short found = 0;
   for (short m = 0; m < PLAYER_MODELS; ++m) {
-    if (GetModelRow(m, &row) && lstrcmpi(name, row.name) == 0) {
+    if (GetPlayerModel(m, &row) && lstrcmpi(name, row.name) == 0) {
       found = m;
       break;
     }
   }
-  if (rowOut) GetModelRow(found, rowOut);
+  if (rowOut) GetPlayerModel(found, rowOut);
   model = found;
   return found;
 }
@@ -384,7 +387,7 @@ short TPlayerTable::Start() {
 
   short result = 0;
   if (main.Model() != 0) {
-    GetModelRow(main.Model(), &row);
+    GetPlayerModel(main.Model(), &row);
     if (main.OpenPort(port, row) != PLAYER_NOPORT && main.LoadDriver()) {
       WORD r = main.Init(TRUE);
       if (r == TPlayer::prReconfigure) result = 1;
@@ -462,7 +465,7 @@ short TPlayerTable::StartAuxiliary(short i, const TIniNameTable& names, const ch
     p.SetPortId(PLAYER_NOPORT);
     return 0;
   }
-  GetModelRow(p.Model(), &row);
+  GetPlayerModel(p.Model(), &row);
   if (p.OpenPort(port, row) != PLAYER_NOPORT && p.LoadDriver() &&
       p.Init(FALSE) == TPlayer::prOk) {
     p.SetPortBits();

@@ -25,6 +25,9 @@ static_assert(sizeof(TPlayerModel) == 28);
 
 enum { PLAYER_MODELS = 14, PLAYER_NOPORT = 0xFD };
 
+// Row m of the model table, its name NUL-terminated; FALSE (row zeroed) when there is none.
+BOOL GetPlayerModel(short m, TPlayerModel* row);
+
 // One player. The operation and result codes are the drivers' (TPlayer::opSearch, TPlayer::prOk).
 // A player owns its port and its driver library while they are open; Assign makes a second record
 // share them, and such a copy must be detached (Detach) before it is destroyed or closed, so that

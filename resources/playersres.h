@@ -42,3 +42,34 @@
 #define IDC_DISCPLAYER2 222
 #define IDC_DISCPLAYER3 223
 #define IDC_HELP 98
+
+// Controls of the player setup dialog.
+#define IDC_PLAYERMAIN 180
+#define IDC_PLAYERAUX1 181
+#define IDC_PLAYERAUX2 182
+#define IDC_MODELLIST 183
+#define IDC_PORT1 184
+#define IDC_PORT4 187
+#define IDC_VIDEOSOURCE 188
+#define IDC_PARITYEVEN 189
+#define IDC_PARITYODD 190
+#define IDC_PARITYNONE 191
+#define IDC_BAUDRATE 192
+#define IDC_DATA7 193
+#define IDC_DATA8 194
+#define IDC_STOP1 195
+#define IDC_STOP2 196
+
+// Controls of the auxiliary player panels.
+#define IDC_STEPREVERSE 563
+#define IDC_PLAYREVERSE 564
+#define IDC_PLAYFORWARD 565
+#define IDC_STEPFORWARD 566
+#define IDC_SCANREVERSE 567
+#define IDC_SCANFORWARD 568
+#define IDC_SEARCH 569
+#define IDC_ENDRADIO 570
+#define IDC_STARTRADIO 571
+#define IDC_ENDLABEL 572
+#define IDC_STARTLABEL 573
+#define IDC_FRAMEEDIT 574

@@ -1,10 +1,13 @@
 #include "commands.h"
 
+#include "aboutdlg.h"
 #include "appwnd.h"
+#include "cartownd.h"
 #include "database.h"
 #include "locate.h"
 #include "pending.h"
 #include "players.h"
+#include "plsetup.h"
 #include "tool.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
@@ -17,14 +20,14 @@ void Quit(TAppWindow& app, LPARAM) { PostMessage(app.GetHandle(), WM_CLOSE, 0, 0
 void NoAction(TAppWindow&, LPARAM) {}
 void Attenuated(TAppWindow& app, LPARAM lParam) { app.OnAttenuatedSignal(lParam); }
 void LocateCoord(TAppWindow& app, LPARAM) { TLocateDlg dialog(app.GetHandle()); }
+void About(TAppWindow& app, LPARAM) { TAboutDlg dlg(app.GetHandle()); }
 
 }  // namespace
 
 // TODO: the null entries are filled in by their modules: toponyms (1002, 1003), printing and the
 // clipboard (1004, 1005, 1010, 1011), disc change and indexes (1020, 1021), the Locate dialogs
 // (1022, 1023), layers (1030-1033), vectors (1034-1036), icons and bitmaps (1037-1044),
-// calibration (1050), player set-up (1051), preferences (1053), the Colors window (1054), the
-// About box (1074).
+// calibration (1050), player set-up (1051), preferences (1053), the Colors window (1054).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
     {CM_FILECLOSE, FileClose},
@@ -60,11 +63,11 @@ const TCommandEntry CommandTable[] = {
     {CM_BITMAPADD, 0},
     {CM_BITMAPEDIT, 0},
     {CM_CALIBRATE, 0},
-    {CM_PLAYER, 0},
+    {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, 0},
     {CM_COLORS, 0},
     {CM_ATTENUATED, Attenuated},
-    {CM_ABOUT, 0},
+    {CM_ABOUT, About},
 };
 const int CommandCount = int(sizeof CommandTable / sizeof CommandTable[0]);
 

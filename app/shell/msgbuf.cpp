@@ -47,6 +47,11 @@ char* GetBtnLibName(char* buffer) {
   return buffer;
 }
 
+void PaintContour(HDC hdc, const RECT& rc, WORD kind, COLORREF colour, short inset) {
+  if (auto paint = Entry<void (*)(HDC, const RECT*, WORD, unsigned long, short)>(30))
+    paint(hdc, &rc, kind, colour, inset);
+}
+
 void FreeControlLibrary() {
   if (loadedQuorlib) FreeLibrary(loadedQuorlib);
   loadedQuorlib = 0;

@@ -32,5 +32,7 @@ extern MessageBoxProc MessageBoxHook;
 void SetMsgBoxParam(HTASK task, HWND* box);
 // GETBTNLIBNAME (ordinal 28): the button-face library's file name; "" without the control library.
 char* GetBtnLibName(char* buffer);
+// PAINTCONTOUR (ordinal 30): a one-pixel 3-D contour of the given kind; nothing without the library.
+void PaintContour(HDC hdc, const RECT& rc, WORD kind, COLORREF colour, short inset);
 // Frees the control library when this module loaded it (at the shell's exit).
 void FreeControlLibrary();

@@ -4,8 +4,6 @@
 #include "../../resources/vokres.h"
 #include "framewk.h"
 
-BOOL ZoomTargetShown() { return FALSE; }
-void EraseZoomTarget() {}
 BOOL LayerTableEmpty() { return TRUE; }
 BOOL IsVectorEditOpen() { return FALSE; }
 WORD VectorDisplayFlags() { return 0; }
@@ -18,15 +16,14 @@ WORD RibbonTemplate() { return 0; }
 WORD PaletteTemplate() { return 0; }
 BOOL ToponymFamilyExists() { return FALSE; }
 BOOL ColorsWindowOpen() { return FALSE; }
+void DrawLayers(HDC) {}
+BOOL LayersCycling() { return FALSE; }
 void GetAppliedAdjustments(BYTE adjustments[7]) {
   for (int i = 0; i < 7; ++i) adjustments[i] = 0;
 }
 void ApplyAdjustments(const BYTE*) {}
 
-BOOL GetThemeName(short, LPSTR buffer) {
-  if (buffer) buffer[0] = 0;
-  return FALSE;
-}
-short MapAddCallback(TMapCallbackProc, WORD) { return 1; }
-short MapRemoveCallback(TMapCallbackProc) { return 1; }
-void ShowZoomTarget(short, short) {}
+BOOL ColorDlgCanClose() { return TRUE; }
+short ApplyAdjustments(LONG_PTR, short) { return 0; }
+void RefreshLayerDisplay() {}
+TTool* SavedPaletteTool() { return 0; }

@@ -6,9 +6,7 @@
 
 #include <windows.h>
 
-// Tools, zoom target, layers, icons and vectors.
-BOOL ZoomTargetShown();
-void EraseZoomTarget();
+// Layers, icons and vectors.
 BOOL LayerTableEmpty();
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
@@ -22,17 +20,30 @@ WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
 BOOL ColorsWindowOpen();
 
+// The layer list (TODO: the content's TLayerList): its drawing and its item cycling.
+void DrawLayers(HDC hdc);
+BOOL LayersCycling();
+// The map sheets window's TMapSheetsWnd::Update, for the map window (sheetwnd.cpp).
+class TMapSheetsWnd;
+void UpdateMapSheets(TMapSheetsWnd* window, POINT* point);
 // TODO: the picture adjustments come with the Colours window: the 7 applied values (zeros without
 // it) and their application again.
 void GetAppliedAdjustments(BYTE adjustments[7]);
 void ApplyAdjustments(const BYTE adjustments[7]);
-// TODO: the theme names come with the themes and scales; meanwhile no theme has a name (FALSE,
-// buffer emptied).
+// The theme names are the navigation's (themes.h); declared here for the status window.
 BOOL GetThemeName(short theme, LPSTR buffer);
-// TODO: the map window's callback table (TCartoWnd::AddCallback / RemoveCallback); meanwhile
-// nothing is registered and no callback is ever called. 1 as if registered or removed.
+// The map window's callback table: TCartoWnd::AddCallback / RemoveCallback of the map window
+// object (0 without one).
+// TODO: callers may call the map window directly; then these go.
 typedef void (*TMapCallbackProc)(WORD wParam, WORD data);
 short MapAddCallback(TMapCallbackProc proc, WORD data);
 short MapRemoveCallback(TMapCallbackProc proc);
-// TODO: the navigation target comes with the map window's zoom target; meanwhile it is not drawn.
-void ShowZoomTarget(short x, short y);
+// TODO: the Colours window and the picture adjustments (its module): CanClose agrees, nothing is
+// applied.
+BOOL ColorDlgCanClose();
+short ApplyAdjustments(LONG_PTR arg, short kind);
+// TODO: the selected-layer list's item cycling after a new frame (the layers' module).
+void RefreshLayerDisplay();
+// TODO: the palette's put-aside tool (the tool boxes' module): none.
+class TTool;
+TTool* SavedPaletteTool();

@@ -75,6 +75,8 @@ class DbTest : public ::testing::Test {
     std::filesystem::copy_file(BinDir() / "dict" / (schema.name + ".dbd"),
                                dir / (schema.name + ".dbd"),
                                std::filesystem::copy_options::overwrite_existing);
+    // An index opened under its dictionary's name also needs its navigation library's file.
+    if (schema.name == "NavigNDX") std::ofstream(dir / "NavigNDX.dll");
     return dir.string();
   }
   // The user base in C:\VOK\DB, opened "x" through its document in the user task; with root, its

@@ -210,7 +210,9 @@ TEST_F(DiscIdTest, ChangeDiscCommandAsksTheNewIdentifier) {
   TAppWindow app;
   ChangeMainDisc(app, 0);
   EXPECT_TRUE(script.done());
-  ASSERT_EQ(s_boxes.size(), 1u);
+  // No index of the new disc is at hand: the start-up choice offers the Navigation Index panel.
+  ASSERT_EQ(s_boxes.size(), 2u);
+  EXPECT_EQ(s_boxes[1].text.rfind("In order to navigate on the main videodisc", 0), 0u);
   EXPECT_EQ(s_boxes[0].text, "Confirm the videodisc loading.");
   EXPECT_EQ(s_boxes[0].caption, "Player - Main");
   EXPECT_EQ(s_boxes[0].style, UINT(MB_OK));

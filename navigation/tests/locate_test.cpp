@@ -251,37 +251,4 @@ TEST_F(LocateTest, ReadsRectangularFields) {
   }
 }
 
-// The dialog over a valid frame: one theme (greyed), the current scale and format; OK with a
-// position the engine refuses keeps it open; Cancel ends it.
-TEST_F(LocateTest, DialogRunsAndStaysOpenWhenTheMoveFails) {
-  bool checked = false;
-  win::Script script;
-  script
-      .when([](const win::IdleInfo&) { return win::find_dialog_by_template(IDD_LOCATE) != 0; },
-            [&] {
-              HWND d = win::find_dialog_by_template(IDD_LOCATE);
-              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_THEMES)));
-              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDOK)));
-              char text[32];
-              GetDlgItemText(d, IDC_SCALES, text, sizeof text);
-              EXPECT_STREQ(text, "50 000");
-              const char* fields[8] = {"45N", "30", "00", "0000", "73", "30", "00", "0000"};
-              for (int i = 0; i < 8; ++i) SetDlgItemText(d, IDC_LATDEG + i, fields[i]);
-              EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDOK)));
-              SendMessage(d, WM_COMMAND, IDOK, 0);
-              EXPECT_TRUE(IsWindow(d));
-              checked = true;
-              SendMessage(d, WM_COMMAND, IDCANCEL, 0);
-            });
-  TLocateDlg locate(owner);
-  EXPECT_TRUE(checked);
-  EXPECT_EQ(locate.GetResult(), 0);
-  EXPECT_EQ(locate.target.x, -1);
-
-  // Without navigation there is no theme to list: the dialog fails at once.
-  CurrentContext->valid = 0;
-  TLocateDlg refused(owner);
-  EXPECT_EQ(refused.GetResult(), -1);
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "calibkey.h"
 #include "dbconst.h"
 #include "dbschema.h"
 #include "sample_index.h"
@@ -108,14 +109,12 @@ std::string create_empty(const std::string& dir, const vista::Schema& schema) {
 
 std::vector<uint8_t> calibration_key(const std::string& disc, const std::string& board,
                                      const std::string& player, int16_t width, int16_t height) {
-  std::vector<uint8_t> k;
-  for (size_t i = 0; i < 10; ++i) k.push_back(i < disc.size() && i < 9 ? uint8_t(disc[i]) : 0);
-  row_name(k, board, 16);
-  row_name(k, player, 22);
-  for (int16_t v : {width, height}) {
-    k.push_back(uint8_t(v));
-    k.push_back(uint8_t(uint16_t(v) >> 8));
-  }
+  std::vector<uint8_t> board_field, player_field;
+  row_name(board_field, board, CALIB_BOARD_NAME);
+  row_name(player_field, player, CALIB_PLAYER_NAME);
+  std::vector<uint8_t> k(CALIB_KEY_SIZE);
+  MakeCalibrationKey(k.data(), disc.c_str(), reinterpret_cast<const char*>(board_field.data()),
+                     reinterpret_cast<const char*>(player_field.data()), width, height);
   return k;
 }
 

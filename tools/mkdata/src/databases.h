@@ -10,9 +10,9 @@
 
 namespace mkdata {
 
-// The 52-byte CALIBRATION_SETUP key: bytes 0-9 the disc identifier (NUL-filled), 10-25 the board
-// model's name and 26-47 the player model's name as their model-table rows hold them (the text, a
-// NUL, then blanks), 48 and 50 the map window's width and height (i16).
+// The 52-byte CALIBRATION_SETUP key, made by the program's own key builder from the disc identifier,
+// the board and player model names as their model-table rows hold them (the text, a NUL, then
+// blanks) and the map window's width and height.
 std::vector<uint8_t> calibration_key(const std::string& disc, const std::string& board,
                                      const std::string& player, int16_t width, int16_t height);
 
