@@ -90,7 +90,7 @@ short GetBoardState() { return boardState; }
 COLORREF GetVideoKeyColor() { return PALETTEINDEX(3); }
 
 const BYTE* GetStartAdjustments() { return startAdjustments; }
-BYTE* GetAppliedAdjustments() { return appliedAdjustments; }
+BYTE* AppliedAdjustments() { return appliedAdjustments; }
 
 void TVideoBoard::Start() {
   if (boardState == 0) VwLib::SetConfigBuf(config);

@@ -55,7 +55,7 @@ extern TVideoBoard* VideoBoard;
 // The board's adjustments read at start (hue, brightness, saturation, contrast, red, green, blue).
 const BYTE* GetStartAdjustments();
 // The values last given to the board.
-BYTE* GetAppliedAdjustments();
+BYTE* AppliedAdjustments();
 
 // Freezes the picture after seconds (0: now), replacing a pending delay.
 void StartFreezeDelay(WORD seconds);

@@ -8,6 +8,7 @@
 #include "framewk.h"
 #include "msgbuf.h"
 #include "players.h"
+#include "plutil.h"
 #include "prefs.h"
 #include "statwnd.h"
 #include "toolbox.h"
@@ -16,13 +17,6 @@
 #include "../resources/vokres.h"
 
 namespace {
-
-LPSTR Str(UINT id, LPSTR buffer, int size) {
-  if (LoadString(hInst, id, buffer, size) <= 0) buffer[0] = 0;
-  return buffer;
-}
-
-HWND MainHandle() { return GetMainWnd() ? GetMainWnd()->GetHandle() : 0; }
 
 // Trims leading and trailing blanks in place.
 void Trim(LPSTR text) {
@@ -74,7 +68,7 @@ LRESULT TDiscIdDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       p.GetTitle(text);
       SetWindowText(handle, text);
       if (index == 0) {
-        Str(IDS_MAINDOT, text, sizeof text);
+        LoadPlayerString(IDS_MAINDOT, text, sizeof text);
       } else {
         p.GetName(text);
         if (text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
@@ -143,12 +137,12 @@ class TSameDiscIdDlg : public TModalDlg {
   LRESULT wndProc(UINT message, WPARAM wParam, LPARAM) override {
     if (message == WM_INITDIALOG) {
       char caption[32], one[32], two[32], format[128];
-      SetWindowText(handle, Str(IDS_PLAYERS, caption, sizeof caption));
+      SetWindowText(handle, LoadPlayerString(IDS_PLAYERS, caption, sizeof caption));
       table.Player(first).GetName(one);
       table.Player(second).GetName(two);
       SetDlgItemText(handle, IDC_DISCPLAYER1, one);
       SetDlgItemText(handle, IDC_DISCPLAYER2, two);
-      wsprintf(TextPart3(), Str(IDS_SAMEID, format, sizeof format), one, two);
+      wsprintf(TextPart3(), LoadPlayerString(IDS_SAMEID, format, sizeof format), one, two);
       SetDlgItemText(handle, IDC_DISCTEXT, TextPart3());
       CenterOnScreen();
       return TRUE;
@@ -174,7 +168,7 @@ class TLoadDiscDlg : public TModalDlg {
     if (message == WM_INITDIALOG) {
       DestroyModelessDialogs();
       char caption[32], format[128];
-      SetWindowText(handle, Str(IDS_PLAYERS, caption, sizeof caption));
+      SetWindowText(handle, LoadPlayerString(IDS_PLAYERS, caption, sizeof caption));
       for (short i = 0; i < 3; ++i) {
         char name[32];
         table.Player(i).GetName(name);
@@ -182,7 +176,7 @@ class TLoadDiscDlg : public TModalDlg {
         EnableWindow(GetDlgItem(handle, IDC_DISCPLAYER1 + i),
                      i <= last && !(i == 0 && auxiliaryOnly));
       }
-      wsprintf(TextPart3(), Str(IDS_LOADDISC, format, sizeof format), id);
+      wsprintf(TextPart3(), LoadPlayerString(IDS_LOADDISC, format, sizeof format), id);
       SetDlgItemText(handle, IDC_DISCTEXT, TextPart3());
       CenterOnScreen();
       return TRUE;
@@ -210,7 +204,7 @@ void TPlayer::ReportDuplicateId(short otherNumber) {
   char caption[40], other[32], format[128];
   GetTitle(caption);
   PlayerTable->Player(otherNumber).GetName(other);
-  wsprintf(TextPart3(), Str(IDS_IDGIVEN, format, sizeof format), other);
+  wsprintf(TextPart3(), LoadPlayerString(IDS_IDGIVEN, format, sizeof format), other);
   ShellMessageBox(GetActiveWindow(), TextPart3(), caption, MB_ICONHAND);
 }
 
@@ -289,19 +283,19 @@ short TPlayerTable::EnsureDisc(LPCSTR id, BOOL askAllowed, BOOL auxiliaryOnly, s
   if (last == (auxiliaryOnly ? 1 : 0)) {
     chosen = last;
     char format[128], name[32], caption[40];
-    Str(IDS_LOADDISC, format, sizeof format);
+    LoadPlayerString(IDS_LOADDISC, format, sizeof format);
     if (char* dot = std::strchr(format, '.')) *dot = 0;
     int n = lstrlen(format);
-    Str(IDS_INPLAYER, format + n, sizeof format - n);
+    LoadPlayerString(IDS_INPLAYER, format + n, sizeof format - n);
     players[chosen].GetName(name);
     players[chosen].GetTitle(caption);
     wsprintf(TextPart3(), format, id, name);
-    if (ShellMessageBox(MainHandle(), TextPart3(), caption,
+    if (ShellMessageBox(MainWindowHandle(), TextPart3(), caption,
                         MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) != IDYES)
       return -1;
   } else {
     TLoadDiscDlg dlg(*this, id, last, auxiliaryOnly);
-    chosen = dlg.Execute(MainHandle(), MAKEINTRESOURCE(IDD_LOADDISC), 0);
+    chosen = dlg.Execute(MainWindowHandle(), MAKEINTRESOURCE(IDD_LOADDISC), 0);
     if (chosen < 0 || chosen > 2) return -1;
   }
   if (players[chosen].ChangeDisc(id) != 1) return -1;
@@ -313,7 +307,7 @@ short TPlayer::ChangeDisc(LPCSTR expectedId) {
   if (!PlayerTable) return 0;
   TPlayerTable& table = *PlayerTable;
   HWND active = GetActiveWindow();
-  HWND main = MainHandle();
+  HWND main = MainWindowHandle();
   short saved = table.SavePosition(FALSE);
   BOOL navigationPlayer = NavigIndexDb.PlayerIndex() == number;
   if (navigationPlayer) ShowToolBoxes(FALSE);
@@ -335,7 +329,7 @@ short TPlayer::ChangeDisc(LPCSTR expectedId) {
   } else {
     char caption[40], format[64];
     GetTitle(caption);
-    Str(IDS_CONFIRMLOAD, format, sizeof format);
+    LoadPlayerString(IDS_CONFIRMLOAD, format, sizeof format);
     if (expectedId) {
       wsprintf(TextPart3(), format, expectedId);
     } else {

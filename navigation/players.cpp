@@ -12,6 +12,7 @@
 #include "geocontext.h"
 #include "msgbuf.h"
 #include "pending.h"
+#include "plutil.h"
 #include "prefs.h"
 #include "statwnd.h"
 #include "../resources/playersres.h"
@@ -61,20 +62,12 @@ BOOL GetPlayerModel(short m, TPlayerModel* row) {
 
 namespace {
 
-HWND MainHandle() { return GetMainWnd() ? GetMainWnd()->GetHandle() : 0; }
-
-// Loads string id into buffer (size bytes); "" when missing.
-LPSTR Str(UINT id, LPSTR buffer, int size) {
-  if (LoadString(hInst, id, buffer, size) <= 0) buffer[0] = 0;
-  return buffer;
-}
-
 // The product name into the caption buffer.
-LPCSTR ProductCaption() { return Str(IDS_APPNAME, CaptionBuffer, sizeof CaptionBuffer); }
+LPCSTR ProductCaption() { return LoadPlayerString(IDS_APPNAME, CaptionBuffer, sizeof CaptionBuffer); }
 
 void PortMessage(UINT id, LPCSTR portName) {
   char format[96];
-  Str(id, format, sizeof format);
+  LoadPlayerString(id, format, sizeof format);
   wsprintf(TextPart3(), format, lstrlen(portName) > 3 ? portName[3] : '?');
   ShellMessageBox(0, TextPart3(), ProductCaption(), MB_ICONHAND);
 }
@@ -85,6 +78,29 @@ int ParseMode(LPCSTR mode, char port[5]) {
   char parity = 0;
   port[0] = 0;
   return std::sscanf(mode, "%4s:%d,%c,%d,%d", port, &baud, &parity, &data, &stop);
+}
+
+// Modele, Mode and SourceVideo of the player's section: the model is set, the source taken modulo
+// the board's three inputs, the Mode text (at most 18 characters) and its port name returned. The
+// number of Mode fields read.
+int ReadPlayerKeys(TPlayer& p, const TIniNameTable& names, char mode[20], char port[5]) {
+  const char* ini = names[TIniNameTable::IniFile];
+  const char* sec = names[TIniNameTable::SecMainPlayer + p.Number()];
+  char text[32];
+  GetPrivateProfileString(sec, names[TIniNameTable::KeyModel], names[TIniNameTable::ModelNone],
+                          text, 22, ini);
+  p.SetModel(text);
+  GetPrivateProfileString(sec, names[TIniNameTable::KeyMode], names[TIniNameTable::DefMode], mode,
+                          18, ini);
+  p.SetVideoSource(BYTE(
+      GetPrivateProfileInt(sec, names[TIniNameTable::KeyVideoSource], p.VideoSource(), ini) % 3));
+  return ParseMode(mode, port);
+}
+
+// The port of the record's settings (open or not) into state bits 2-4.
+void StorePortBits(TPlayer& p) {
+  p.SetState(TPlayer::stPortBits, FALSE);
+  p.SetState(WORD(((p.Dcb().Id + 1) << 2) & TPlayer::stPortBits), TRUE);
 }
 
 }  // namespace
@@ -149,7 +165,7 @@ WORD TPlayer::ReportResult(WORD result) {
   char caption[64];
   GetTitle(caption);
   char text[128];
-  Str(result, text, sizeof text);
+  LoadPlayerString(result, text, sizeof text);
   ShellMessageBox(GetActiveWindow(), text, caption, MB_ICONINFORMATION | MB_OK);
   SetState(stReady, FALSE);
   return result;
@@ -166,8 +182,8 @@ WORD TPlayer::Init(BOOL askOnFailure) {
   BOOL main = number == 0 ||
               (number == 1 && PlayerTable && PlayerTable->Flags() & TPlayerTable::tfAux1IsMain);
   if (askOnFailure && main) {
-    Str(IDS_RECONFIGURE, TextPart3(), 256);
-    int answer = ShellMessageBox(MainHandle(), TextPart3(), ProductCaption(),
+    LoadPlayerString(IDS_RECONFIGURE, TextPart3(), 256);
+    int answer = ShellMessageBox(MainWindowHandle(), TextPart3(), ProductCaption(),
                                  MB_YESNO | MB_ICONQUESTION);
     return answer == IDYES ? WORD(prReconfigure) : WORD(prTerminate);
   }
@@ -184,6 +200,7 @@ int TPlayer::Close() {
   dcb.Id = PLAYER_NOPORT;
   discId[0] = 0;
   UnloadDriver();
+  if (PlayerTable) PlayerTable->TwinClosed(*this);
   return r;
 }
 
@@ -290,16 +307,16 @@ void TPlayer::GetModelName(LPSTR buffer) const {
 
 void TPlayer::GetName(LPSTR buffer) const {
   if (number == 0) {
-    Str(IDS_MAINNAME, buffer, 32);
+    LoadPlayerString(IDS_MAINNAME, buffer, 32);
     return;
   }
   char format[32];
-  Str(IDS_AUXNAME, format, sizeof format);
+  LoadPlayerString(IDS_AUXNAME, format, sizeof format);
   wsprintf(buffer, format, int(number));
 }
 
 void TPlayer::GetTitle(LPSTR buffer) const {
-  Str(IDS_PLAYERTITLE, buffer, 32);
+  LoadPlayerString(IDS_PLAYERTITLE, buffer, 32);
   GetName(buffer + lstrlen(buffer));
 }
 
@@ -350,11 +367,16 @@ TPlayerTable::~TPlayerTable() {
   for (TPlayer& p : players) p.Close();
 }
 
+void TPlayerTable::TwinClosed(const TPlayer& p) {
+  if (!(flags & tfAux1IsMain)) return;
+  if (&p == &players[0]) players[1].Assign(p);
+  else if (&p == &players[1]) players[0].Assign(p);
+}
+
 short TPlayerTable::Start() {
   TIniNameTable names(hInst);
   if (!names.Loaded()) return -1;
   SetComPortCount((Preferences.flags & PF_DETECTCOM) ? DetectComPorts() : 4);
-  const char* ini = names[TIniNameTable::IniFile];
   for (short i = 0; i < 3; ++i) {
     players[i].SetNumber(i);
     players[i].SetVideoSource(BYTE(i));
@@ -362,27 +384,16 @@ short TPlayerTable::Start() {
 
   // The Main player.
   TPlayer& main = players[0];
-  const char* sec = names[TIniNameTable::SecMainPlayer];
-  char text[32];
-  GetPrivateProfileString(sec, names[TIniNameTable::KeyModel], names[TIniNameTable::ModelNone],
-                          text, 22, ini);
   TPlayerModel row;
-  main.SetModel(text, &row);
-  char mode[20];
-  GetPrivateProfileString(sec, names[TIniNameTable::KeyMode], names[TIniNameTable::DefMode], mode,
-                          18, ini);
-  main.SetVideoSource(BYTE(
-      GetPrivateProfileInt(sec, names[TIniNameTable::KeyVideoSource], main.VideoSource(), ini) % 3));
-  char port[5];
-  int fields = ParseMode(mode, port);
+  char mode[20], port[5];
+  int fields = ReadPlayerKeys(main, names, mode, port);
   if (fields < 5 || main.Model() == 0 || !IsComPortName(port) ||
       BuildCommDCB(mode, &main.Dcb()) != 0) {
     lstrcpy(mode, names[TIniNameTable::DefMode]);
     lstrcpy(port, DefaultPortName);
     BuildCommDCB(mode, &main.Dcb());
   }
-  main.SetState(TPlayer::stPortBits, FALSE);
-  main.SetState(WORD(((main.Dcb().Id + 1) << 2) & TPlayer::stPortBits), TRUE);
+  StorePortBits(main);
   if (main.Dcb().Id >= GetComPortCount()) main.SetModelIndex(0);
 
   short result = 0;
@@ -399,9 +410,9 @@ short TPlayerTable::Start() {
     if (result == -1) main.Close();
   } else {
     main.SetPortId(PLAYER_NOPORT);
-    Str(IDS_NOMAINPLAYER, TextPart3(), 256);
-    Str(IDS_OPENCONTROLPANEL, TextPart3() + lstrlen(TextPart3()), 256 - lstrlen(TextPart3()));
-    int answer = ShellMessageBox(MainHandle(), TextPart3(), ProductCaption(),
+    LoadPlayerString(IDS_NOMAINPLAYER, TextPart3(), 256);
+    LoadPlayerString(IDS_OPENCONTROLPANEL, TextPart3() + lstrlen(TextPart3()), 256 - lstrlen(TextPart3()));
+    int answer = ShellMessageBox(MainWindowHandle(), TextPart3(), ProductCaption(),
                                  MB_YESNO | MB_ICONQUESTION);
     result = answer == IDYES ? 1 : -1;
   }
@@ -410,26 +421,15 @@ short TPlayerTable::Start() {
     StartAuxiliary(1, names, mode);
     StartAuxiliary(2, names, mode);
   }
-  CheckDiscIds(MainHandle(), &names);
+  CheckDiscIds(MainWindowHandle(), &names);
   return result;
 }
 
 short TPlayerTable::StartAuxiliary(short i, const TIniNameTable& names, const char* mainMode) {
   TPlayer& p = players[i];
-  const char* ini = names[TIniNameTable::IniFile];
-  const char* sec = names[TIniNameTable::SecMainPlayer + i];
-  char text[32];
-  GetPrivateProfileString(sec, names[TIniNameTable::KeyModel], names[TIniNameTable::ModelNone],
-                          text, 22, ini);
   TPlayerModel row;
-  p.SetModel(text, &row);
-  char mode[20];
-  GetPrivateProfileString(sec, names[TIniNameTable::KeyMode], names[TIniNameTable::DefMode], mode,
-                          18, ini);
-  p.SetVideoSource(BYTE(
-      GetPrivateProfileInt(sec, names[TIniNameTable::KeyVideoSource], p.VideoSource(), ini) % 3));
-  char port[5];
-  int fields = ParseMode(mode, port);
+  char mode[20], port[5];
+  int fields = ReadPlayerKeys(p, names, mode, port);
 
   if (i == 1) {
     const TPlayer& main = players[0];
@@ -456,8 +456,7 @@ short TPlayerTable::StartAuxiliary(short i, const TIniNameTable& names, const ch
     }
     BuildCommDCB(mode, &p.Dcb());
   }
-  p.SetState(TPlayer::stPortBits, FALSE);
-  p.SetState(WORD(((p.Dcb().Id + 1) << 2) & TPlayer::stPortBits), TRUE);
+  StorePortBits(p);
   if (!players[i - 1].State(TPlayer::stReady) || p.Dcb().Id >= GetComPortCount())
     p.SetModelIndex(0);
 

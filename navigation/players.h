@@ -186,6 +186,10 @@ class TPlayerTable {
   short EnsureDisc(LPCSTR id, BOOL askAllowed, BOOL auxiliaryOnly, short* changed = nullptr);
 
  private:
+  friend class TPlayer;
+  // Auxiliary 1 as the Main player: the port they share was closed through one of them, so the
+  // other becomes its closed copy (never keeping a freed driver).
+  void TwinClosed(const TPlayer& p);
   short StartAuxiliary(short i, const TIniNameTable& names, const char* mainMode);
   TPlayer players[3];
   short videoPlayer = 0;

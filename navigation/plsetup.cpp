@@ -11,6 +11,7 @@
 #include "framewk.h"
 #include "geocontext.h"
 #include "msgbuf.h"
+#include "plutil.h"
 #include "prefs.h"
 #include "statwnd.h"
 #include "toolbox.h"
@@ -18,11 +19,6 @@
 #include "../resources/vokres.h"
 
 namespace {
-
-LPSTR Str(UINT id, LPSTR buffer, int size) {
-  if (LoadString(hInst, id, buffer, size) <= 0) buffer[0] = 0;
-  return buffer;
-}
 
 // The model row's name as the list shows it: a tab in place of the blank between maker and model,
 // and more tabs after short makers, so that the models line up.
@@ -101,7 +97,8 @@ BOOL TPlayerSetupDlg::Open() {
     ListText(row, text);
     SendMessage(list, LB_ADDSTRING, 0, (LPARAM)text);
   }
-  short stop = 40;
+  // Every 12 units: one tab after "Panasonic", two after "Pioneer", three after "Sony" meet.
+  short stop = 12;
   SendMessage(list, LB_SETTABSTOPS, 1, (LPARAM)&stop);
   HRSRC found = FindResource(hInst, MAKEINTRESOURCE(IDR_BAUDRATES), RT_RCDATA);
   if (!found || SizeofResource(hInst, found) < 7 * 6) return FALSE;
@@ -195,7 +192,7 @@ void TPlayerSetupDlg::OnOk(BOOL realClick) {
     char board[17];
     GetBoardModelName(board);
     board[16] = 0;
-    wsprintf(TextPart3(), Str(IDS_SOURCERANGE, format, sizeof format), (LPSTR)board, '0', '2');
+    wsprintf(TextPart3(), LoadPlayerString(IDS_SOURCERANGE, format, sizeof format), (LPSTR)board, '0', '2');
     working[i].GetTitle(CaptionBuffer);
     ShellMessageBox(handle, TextPart3(), CaptionBuffer, MB_ICONINFORMATION);
     FocusControl(i, IDC_VIDEOSOURCE);
@@ -236,8 +233,8 @@ void TPlayerSetupDlg::OnOk(BOOL realClick) {
       if (!message) continue;
       working[o < i ? o : i].GetName(one);
       working[o < i ? i : o].GetName(two);
-      wsprintf(TextPart3(), Str(message, format, sizeof format), (LPSTR)one, (LPSTR)two);
-      ShellMessageBox(handle, TextPart3(), Str(IDS_PLAYERS, CaptionBuffer, sizeof CaptionBuffer),
+      wsprintf(TextPart3(), LoadPlayerString(message, format, sizeof format), (LPSTR)one, (LPSTR)two);
+      ShellMessageBox(handle, TextPart3(), LoadPlayerString(IDS_PLAYERS, CaptionBuffer, sizeof CaptionBuffer),
                       MB_ICONINFORMATION);
       FocusControl(i, control);
       SetCursor(cursor);
@@ -271,8 +268,12 @@ void TPlayerSetupDlg::OnOk(BOOL realClick) {
       if (live.IsPortOpen() && live.PortId() < 4 && freed[live.PortId()]) live.Close();
     }
     if (twin) {
-      if (changed[1]) table.Player(1).Detach();
-      else table.Player(1).Assign(table.Player(0));
+      if (changed[1]) {
+        table.Player(1).Detach();
+        table.SetFlags(TPlayerTable::tfAux1IsMain, FALSE);
+      } else {
+        table.Player(1).Assign(table.Player(0));
+      }
     }
 
     for (short i = 0; i < 3 && failed < 0; ++i) {
@@ -281,6 +282,7 @@ void TPlayerSetupDlg::OnOk(BOOL realClick) {
       if (!changed[i] || w.Model() == 0) continue;
       if (i == 1 && aux1IsMain) {
         live.Assign(table.Player(0));
+        table.SetFlags(TPlayerTable::tfAux1IsMain, TRUE);
         continue;
       }
       live.Close();
@@ -328,9 +330,9 @@ void TPlayerSetupDlg::OnCancel() {
       End(1);
       return;
     }
-    Str(IDS_NOMAINPLAYER, TextPart3(), 255);
+    LoadPlayerString(IDS_NOMAINPLAYER, TextPart3(), 255);
     lstrcat(TextPart3(), "!");
-    if (ShellMessageBox(handle, TextPart3(), Str(IDS_APPNAME, CaptionBuffer, sizeof CaptionBuffer),
+    if (ShellMessageBox(handle, TextPart3(), LoadPlayerString(IDS_APPNAME, CaptionBuffer, sizeof CaptionBuffer),
                         MB_OKCANCEL | MB_ICONINFORMATION) == IDOK) {
       flags &= BYTE(~fReapplying);
       return;
@@ -441,7 +443,7 @@ LRESULT TPlayerSetupDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case IDC_HELP: {
       char file[32];
-      WinHelp(handle, Str(IDS_HELPFILE, file, sizeof file), HELP_CONTEXT, 3);
+      WinHelp(handle, LoadPlayerString(IDS_HELPFILE, file, sizeof file), HELP_CONTEXT, 3);
       return TRUE;
     }
     case IDOK:

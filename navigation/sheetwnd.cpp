@@ -26,10 +26,6 @@ LPCSTR NoValue() { return StatWnd ? StatWnd->GetNoValueText() : "N/A"; }
 
 }  // namespace
 
-void UpdateMapSheets(TMapSheetsWnd* window, POINT* point) {
-  if (window) window->Update(point);
-}
-
 TMapSheetsWnd::TMapSheetsWnd(TMapSheetsWnd** ref) : TModelessDlg(1, 1), ref(ref) {
   std::memset(texts, 0, sizeof texts);
 }

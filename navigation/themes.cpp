@@ -83,21 +83,10 @@ BOOL PointToPixel(const double point[2], POINT* pixel) {
   return TRUE;
 }
 
-// The position of a SCALE_FORMAT record: its code and format, theme 0xFF = the context's; the
-// record becomes the current member of set 20000.
-// TODO: TNavigIndexDb::GetPosition once the navigation engine has it.
+// The position of a SCALE_FORMAT record (theme 0xFF: the context's).
 BOOL ScaleFormatPosition(DWORD address, BYTE theme, TNavPosition* position) {
-  if (!SetCurOfType(address, SCALE_FORMAT)) return FALSE;
-  BYTE rec[6];
-  if (VsRecRead(rec, sizeof rec, Ix(), IxDb()) != 0) return FALSE;
-  WORD code;
-  std::memcpy(&code, rec, 2);
-  std::memcpy(&position->format, rec + 2, 4);
-  position->key = code;
-  position->theme = theme == 0xFF ? ContextPosition().theme : theme;
-  uint32_t a = address;
-  (void)VsMemberFromAddr(INDEX_SCALE_FORMATS, &a, Ix(), IxDb());
-  return TRUE;
+  BYTE record[323];
+  return NavigIndexDb.GetPosition(record, theme, address, *position);
 }
 
 // Moves to the position at point (the context's datum), mode 12: the frame or GoTo's code.
@@ -114,8 +103,10 @@ POINT MapToScreen(POINT p) {
   return p;
 }
 
-// TODO: the zoom target of the map window shows itself at the point once the map window has it.
-void ShowTarget(POINT) {}
+// The navigation target at a map pixel.
+void ShowTarget(POINT p) {
+  if (CartoWnd) CartoWnd->GetZoomTarget().Show(p);
+}
 
 }  // namespace
 
@@ -547,8 +538,7 @@ TScaleTool::~TScaleTool() {
   if (IsWindow(box.GetHandle())) box.Destroy();
 }
 
-// TODO: TTool::CursorFromId once the tools have their cursor cache.
-HCURSOR TScaleTool::GetCursor() { return LoadCursor(hInst, MAKEINTRESOURCE(CURSOR_SCALE)); }
+HCURSOR TScaleTool::GetCursor() { return CursorFromId(CURSOR_SCALE); }
 
 HWND TScaleTool::ScaleBox() const {
   HWND h = box.GetHandle();
@@ -641,8 +631,7 @@ void TScaleTool::OnBoxCommand(WORD id) {
 }
 
 void TScaleBox::Create(LPCSTR templateName, LONG parameter) {
-  BwccCreateDialogParam(hInst, templateName, GetMainWnd() ? GetMainWnd()->GetHandle() : 0,
-                        ModelessDlgProc, parameter);
+  BwccCreateDialogParam(hInst, templateName, handle, ModelessDlgProc, parameter);
 }
 
 void TScaleBox::Close() {
@@ -721,7 +710,7 @@ TThemeTool::TThemeTool() : TTool(TOOL_THEME, 2), dialog(*this) {}
 
 TThemeTool::~TThemeTool() { FreeLists(); }
 
-HCURSOR TThemeTool::GetCursor() { return LoadCursor(hInst, MAKEINTRESOURCE(CURSOR_THEME)); }
+HCURSOR TThemeTool::GetCursor() { return CursorFromId(CURSOR_THEME); }
 
 void TThemeTool::FreeLists() {
   delete[] lists;

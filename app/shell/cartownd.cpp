@@ -14,6 +14,7 @@
 #include "pending.h"
 #include "players.h"
 #include "prefs.h"
+#include "sheetwnd.h"
 #include "statwnd.h"
 #include "tool.h"
 #include "toolbox.h"
@@ -220,7 +221,7 @@ void TCartoWnd::OnMouseMove(WPARAM keys, POINT point) {
     if (StatWnd->GetPaneId(2) == PANE_SCALE) StatWnd->ShowCoordinates(short(point.x), short(point.y));
   }
   if (!ContextIsValid()) return;
-  if (sheetsWnd) UpdateMapSheets(sheetsWnd, &point);
+  if (sheetsWnd) sheetsWnd->Update(&point);
   TTool* tool = GetCurrentTool();
   if (tool && !(keys == MK_LBUTTON && !(flags & MW_LBUTTON))) tool->MouseMove(WORD(keys), &point);
 }
@@ -333,15 +334,18 @@ void TCartoWnd::Redraw(PAINTSTRUCT* p, short borders) {
   if (HasFrame()) {
     if (flags & MW_FRAME) {
       DrawFrame(0);
-      RECT outer = {L - 1, T - 1, R, B};
-      RECT inner = {L + 1, T + 1, R - 2, B - 2};
-      ValidateRect(handle, &outer);
-      InvalidateRect(handle, &inner, TRUE);
+      // Only what was drawn is kept from the repaint.
+      if (ContextIsValid()) {
+        RECT outer = {L - 1, T - 1, R, B};
+        RECT inner = {L + 1, T + 1, R - 2, B - 2};
+        ValidateRect(handle, &outer);
+        InvalidateRect(handle, &inner, TRUE);
+      }
     } else if (centreMark) {
       DrawCentreMark(0);
     }
   }
-  if (centreMark) {
+  if (centreMark && CanDrawCentreMark()) {
     DWORD c = GetCentrePixel(CurrentContext);
     int cx = short(LOWORD(c)), cy = short(HIWORD(c));
     RECT mark = {cx - 5, cy - 5, cx + 6, cy + 6};
@@ -361,9 +365,13 @@ void TCartoWnd::DrawFrame(HDC hdc) {
   if (Preferences.flags & PF_CENTREMARK) DrawCentreMark(hdc);
 }
 
+BOOL TCartoWnd::CanDrawCentreMark() const {
+  return (flags & MW_CENTREMARK) && ContextIsValid() && centreMark;
+}
+
 void TCartoWnd::DrawCentreMark(HDC hdc) {
   if (!hdc) hdc = ownDC;
-  if (!hdc || !(flags & MW_CENTREMARK) || !ContextIsValid() || !centreMark) return;
+  if (!hdc || !CanDrawCentreMark()) return;
   DWORD c = GetCentrePixel(CurrentContext);
   int cx = short(LOWORD(c)), cy = short(HIWORD(c));
   HDC mem = CreateCompatibleDC(hdc);

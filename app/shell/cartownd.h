@@ -141,6 +141,7 @@ class TCartoWnd : public TWindow {
   };
   enum { MAX_CALLBACKS = 6 };
 
+  BOOL CanDrawCentreMark() const;
   void RunStartup();
   void OnCreate();
   void OnPaint();

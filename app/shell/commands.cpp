@@ -2,9 +2,12 @@
 
 #include "aboutdlg.h"
 #include "appwnd.h"
+#include "colors.h"
 #include "cartownd.h"
 #include "database.h"
+#include "grab.h"
 #include "locate.h"
+#include "navdlg.h"
 #include "pending.h"
 #include "players.h"
 #include "plsetup.h"
@@ -33,13 +36,13 @@ const TCommandEntry CommandTable[] = {
     {CM_FILECLOSE, FileClose},
     {CM_TOPONYMFAMILY, 0},
     {CM_TOPONYMIMPORT, 0},
-    {CM_PRINT, 0},
-    {CM_PRINTERSETUP, 0},
+    {CM_PRINT, CmPrint},
+    {CM_PRINTERSETUP, CmPrinterSetup},
     {CM_QUIT, Quit},
-    {CM_COPY, 0},
-    {CM_COPYTO, 0},
+    {CM_COPY, CmCopy},
+    {CM_COPYTO, CmCopyTo},
     {CM_CHANGEDISC, ChangeMainDisc},
-    {CM_NAVINDEX, 0},
+    {CM_NAVINDEX, CmNavIndex},
     {CM_LOCATECOORD, LocateCoord},
     {CM_LOCATETOPONYM, 0},
     // The auxiliary players' items stay greyed and have no action.
@@ -65,7 +68,7 @@ const TCommandEntry CommandTable[] = {
     {CM_CALIBRATE, 0},
     {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, 0},
-    {CM_COLORS, 0},
+    {CM_COLORS, CmColors},
     {CM_ATTENUATED, Attenuated},
     {CM_ABOUT, About},
 };
@@ -84,11 +87,5 @@ void TAppWindow::OnCommand(WORD id, LPARAM lParam) {
   if (e && e->run) e->run(*this, lParam);
 }
 
-// lParam -1 at start-up (apply without toggling), -2 from the Colors window, 0 from the menu.
-// TODO: the Colors window is asked first and told after, and the picture adjustments are applied
-// again, once they exist.
-void TAppWindow::OnAttenuatedSignal(LPARAM lParam) {
-  if (lParam != -1) Preferences.flags ^= PF_ATTENUATED;
-  CheckMenuItem(GetMenu(handle), CM_ATTENUATED,
-                MF_BYCOMMAND | ((Preferences.flags & PF_ATTENUATED) ? MF_CHECKED : MF_UNCHECKED));
-}
+// lParam -1 at start-up (the menu check only), -2 from the Colors window, 0 from the menu.
+void TAppWindow::OnAttenuatedSignal(LPARAM lParam) { AttenuatedSignal(handle, lParam); }

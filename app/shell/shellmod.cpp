@@ -6,6 +6,7 @@
 #include "azulon/azulon.h"
 #include "cartownd.h"
 #include "database.h"
+#include "ddeserv.h"
 #include "framewk.h"
 #include "msgbuf.h"
 #include "board.h"
@@ -49,6 +50,7 @@ BOOL ShellStartup() {
 }
 
 void ShellExit() {
+  TDdeServer::Stop();
   Drop(PlayerTable);
   Drop(VideoBoard);
   Drop(StatWnd);
@@ -71,6 +73,8 @@ void ShellExit() {
 extern "C" int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR, int) {
   hInst = hInstance;
   hPrevInst = hPrevInstance;
+  // The DDE server serves from before the main window's creation to after its destruction.
+  TDdeServer::Start();
   if (!AppWindow) return 0;
   short started = AppWindow->Start();
   if (StatWnd) StatWnd->Start();

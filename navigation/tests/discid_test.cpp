@@ -196,6 +196,28 @@ TEST_F(DiscIdTest, EnsureDiscLetsTheUserChooseThePlayer) {
   EXPECT_STREQ(Player(0).DiscId(), "Vok00NEW");
 }
 
+// A tray that does not open on the navigation player sends the user to the set-up of that player,
+// preselected on its port, in start-up mode.
+TEST_F(DiscIdTest, FailedTrayOpensThePlayerSetup) {
+  bench::Player& bp = AddPlayer("COM1", "LDP-1450", "Vok00SMP");
+  SetPlayerIni(Main, "Sony LDP-1450", "COM1:96,n,8,1", "0");
+  ASSERT_EQ(m_table->Start(), 0);
+  MSG m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {}
+  bp.add_fault({bench::FaultKind::Silence, 0, 0, "*"});  // the eject command
+  EXPECT_EQ(m_table->EnsureDisc("Vok00XYZ", TRUE, FALSE), -1);
+  ASSERT_EQ(s_boxes.size(), 2u);  // the question, then the driver's message
+  EXPECT_EQ(s_boxes[1].caption, "Player - Main");
+  EXPECT_FALSE(Player(0).State(TPlayer::stReady));
+  bool posted = false;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+    if (m.message == WM_COMMAND && m.wParam == 1051) {
+      posted = true;
+      EXPECT_EQ(DWORD(m.lParam), 0xFFFF8000u);
+    }
+  EXPECT_TRUE(posted);
+}
+
 // Navigate > Main > Change Videodisc: the loading is confirmed without an identifier, and the user
 // types the new disc's identifier, proposed the former one.
 TEST_F(DiscIdTest, ChangeDiscCommandAsksTheNewIdentifier) {

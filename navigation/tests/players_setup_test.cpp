@@ -91,7 +91,8 @@ TEST_F(SetupTest, StartupModeSetsUpTheMainPlayer) {
   EXPECT_EQ(Player(0).Model(), 13);
   EXPECT_EQ(Player(0).PortId(), 0);
   EXPECT_STREQ(Player(0).DiscId(), "Vok00SMP");
-  EXPECT_TRUE(s_boxes.empty()) << s_boxes[0].text;
+  // The navigation index is chosen afterwards; the players themselves said nothing.
+  for (const RecordedBox& b : s_boxes) EXPECT_EQ(b.caption.find("Player"), std::string::npos) << b.text;
 
   // Again without a ready Main player: Cancel asks; OK keeps the dialog, Cancel ends it with -1.
   m_table = std::make_unique<TPlayerTable>();

@@ -92,6 +92,21 @@ TEST_F(PlayersTest, Ldp1450StartsSearchesAndIsClosedByAFailedOperation) {
   EXPECT_EQ(m_table->FindDisc("Vok00A1X"), -1);
 }
 
+// On a time-code disc the frame arguments carry bit 31, so that the driver sends time codes: the
+// player then reaches the frame asked for.
+TEST_F(PlayersTest, TimeCodeDiscsAreSearchedByFrame) {
+  bench::Player& bp = AddPlayer("COM1", "LDP-1450", "Vok00SMP", true);
+  SetPlayerIni(Main, "Sony LDP-1450", "COM1:96,n,8,1", "0");
+  ASSERT_EQ(m_table->Start(), 0);
+  TPlayer& p = Player(0);
+  ASSERT_TRUE(p.IsTimeCodeDisc());
+  EXPECT_EQ(p.MarkTimeCode(1859), 0x80000000UL | 1859);
+  EXPECT_EQ(p.Call(TPlayer::opSearch, 1859, 0), TPlayer::prOk);
+  EXPECT_EQ(bp.frame(), 1859u);
+  EXPECT_EQ(p.Call(TPlayer::opPlay, ULONG_PTR(-1), 0), TPlayer::prOk);  // no stop frame: untouched
+  EXPECT_TRUE(s_boxes.empty()) << s_boxes[0].text;
+}
+
 // COM2:24,o,7,2 opens COM2 with those settings (a player set to them understands the commands) and
 // is written back as it was read.
 TEST_F(PlayersTest, ModeSettingsReachThePortAndComeBackUnchanged) {
@@ -264,6 +279,25 @@ TEST_F(PlayersTest, AuxiliaryPlayersShareOrFindTheirPorts) {
   SaveIni();
   EXPECT_EQ(Ini(Aux1, "Mode"), "COM2:96,n,8,1");
   EXPECT_EQ(Ini(Aux2, "Modele"), "<none>");
+}
+
+// A failed operation on the Main player closes Auxiliary 1 sharing it too: its calls then fail
+// silently instead of reaching a freed driver.
+TEST_F(PlayersTest, FailureClosesBothTwins) {
+  bench::Player& bp = AddPlayer("COM1", "LDP-1450", "Vok00SMP");
+  SetPlayerIni(Main, "Sony LDP-1450", "COM1:96,n,8,1", "0");
+  SetPlayerIni(Aux1, "Sony LDP-1450", "COM1:96,n,8,1", "0");
+  ASSERT_EQ(m_table->Start(), 0);
+  ASSERT_TRUE(m_table->Flags() & TPlayerTable::tfAux1IsMain);
+  ASSERT_TRUE(Player(1).State(TPlayer::stReady));
+  bp.add_fault({bench::FaultKind::Silence, 0, 0, ""});
+  EXPECT_EQ(Player(0).Call(TPlayer::opSearch, 100, 0), TPlayer::prReadFailed);
+  EXPECT_FALSE(Player(1).State(TPlayer::stReady));
+  EXPECT_FALSE(Player(1).HasDriver());
+  EXPECT_EQ(Player(1).PortId(), PLAYER_NOPORT);
+  EXPECT_EQ(Player(1).Call(TPlayer::opSearch, 100, 0), TPlayer::prWriteFailed);
+  EXPECT_EQ(s_boxes.size(), 1u);
+  EXPECT_EQ(OpenComm("COM1", 0, 0), IE_MEMORY);
 }
 
 // Auxiliary 2 is never started while Auxiliary 1 is not ready.

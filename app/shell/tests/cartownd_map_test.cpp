@@ -351,6 +351,16 @@ TEST_F(CartoWndTest, FullRepaintKeepsTheFrameAndTheCentreMark) {
     EXPECT_EQ(Pixel(350, 225), mark ? blue : key);  // a black pixel of the mark
     EXPECT_EQ(Pixel(345, 225), key);                // a white one shows video
   }
+  // Without a valid context nothing is drawn at once, so nothing old is kept from the repaint.
+  SetValid(false);
+  Preferences.flags |= PF_CENTREMARK;
+  m_map->LoadCentreMark(TRUE);
+  PatBlt(dc, 0, 0, 696, 470, WHITENESS);
+  SetFrame(100, 50, 600, 400);
+  UpdateWindow(m_hwnd);
+  EXPECT_EQ(Pixel(100, 200), key);
+  EXPECT_EQ(Pixel(350, 225), key);
+  SetValid(true);
   // The strips along the frame's edges only.
   PatBlt(dc, 0, 0, 696, 470, WHITENESS);
   m_map->Redraw(0, 1);
@@ -392,6 +402,20 @@ TEST_F(CartoWndTest, ControlsOverTheMapShowTheVideoThrough) {
   EXPECT_EQ(m_map->PaintVideoBackground(dc, away, 0), 0);
   ReleaseDC(away, dc);
   for (HWND h : {across, inside, away}) DestroyWindow(h);
+}
+
+// The navigation state is the context's validity word; nothing is done again unless asked.
+TEST_F(CartoWndTest, NavigationStateActsOnChangesOrWhenForced) {
+  struct Step {
+    WORD flags;
+    short result;
+    bool valid;
+  } steps[] = {{0x1, 1, true}, {0x1, 0, true}, {0x5, 0, true}, {0x9, 1, true},
+               {0x0, 1, false}, {0x4, 0, false}, {0x8, 1, false}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(SetNavigationState(s.flags), s.result) << s.flags;
+    EXPECT_EQ(GetGeoContext()->IsValid() != 0, s.valid) << s.flags;
+  }
 }
 
 }  // namespace

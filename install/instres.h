@@ -1,0 +1,84 @@
+// Resource ids of the installer (install.rc).
+#pragma once
+
+// Dialogs and their controls.
+#define IDD_WELCOME 1100
+#define IDC_WELCOME_PICTURE 1110
+#define IDC_WELCOME_DIR 1120
+#define IDD_OPTIONS 1200
+#define IDC_OPT_PROGRAM 1210
+#define IDC_OPT_DATABASE 1220
+#define IDC_OPT_TOPONYMS 1240
+#define IDC_OPT_CHOOSE 1250
+#define IDC_OPT_NEEDED 1270
+#define IDC_OPT_AVAILABLE 1280
+#define IDD_LISTOPTIONS 1300
+#define IDC_LIST_ITEMS 1310
+#define IDC_LIST_TITLE 1320
+#define IDD_DATABASE 1400
+#define IDC_DB_DIR 1410
+#define IDC_DB_COUNTRY 1420
+#define IDC_DB_DATUM 1430
+#define IDD_WAIT 1500
+#define IDC_WAIT_SOURCE 1510
+#define IDC_WAIT_DEST 1520
+#define IDC_WAIT_GAUGE 1530
+#define IDD_NEWDISK 1600
+#define IDC_DISK_PICTURE 1610
+#define IDC_DISK_TITLE 1620
+#define IDC_DISK_PATH 1630
+#define IDD_RESULTS 1700
+#define IDC_RESULTS_PICTURE 1710
+#define IDC_RESULTS_TEXT 1720
+
+// The main window's command that ends the program.
+#define CM_EXIT 101
+
+// Strings.
+#define IDS_BADCPU 100
+#define IDS_WARNING 101
+#define IDS_BADSCREEN 102
+#define IDS_NOCOPROCESSOR 103
+#define IDS_SUCCESS 104
+#define IDS_FAILURE 105
+#define IDS_SEC_APPLICATION 107
+#define IDS_SEC_NAVIGATION 108
+#define IDS_SEC_PILOTE 109
+#define IDS_SEC_DATABASE 110
+#define IDS_SEC_TOPONYME 111
+#define IDS_BADFORMAT 113
+#define IDS_BADDRIVE 114
+#define IDS_BADDIR 115
+#define IDS_NOFILE 116
+#define IDS_CHOICE 125
+#define IDS_NOWRITE 129
+#define IDS_NOCOPY 130
+#define IDS_NOOPEN 131
+#define IDS_NOEXPAND 132
+#define IDS_NOSHARE 135
+#define IDS_DISKETTE 138
+#define IDS_NODISK 140
+#define IDS_GROUP 141
+#define IDS_NOPROGMAN 142
+#define IDS_KEY_DATUM 145
+#define IDS_KEY_NAVIG 146
+#define IDS_KEY_INTERNAL 147
+#define IDS_NOBOARD 149
+#define IDS_NODRIVERS 150
+#define IDS_CONGRATULATIONS 152
+#define IDS_BADCOLOURS 153
+#define IDS_BOARDNOTREADY 154
+#define IDS_INCOMPATIBLE 155
+#define IDS_TOOMANY 156
+
+// RCDATA: the six country names, 16 bytes each.
+#define IDR_COUNTRIES 100
+
+// Bitmaps 1-6 and icon 1.
+#define IDB_LOGO 1
+#define IDB_MAKER 2
+#define IDB_WELCOME 3
+#define IDB_DISK 4
+#define IDB_SUCCESS 5
+#define IDB_FAILURE 6
+#define IDI_INSTALL 1
