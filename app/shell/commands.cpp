@@ -2,6 +2,7 @@
 
 #include "aboutdlg.h"
 #include "appwnd.h"
+#include "colors.h"
 #include "cartownd.h"
 #include "database.h"
 #include "grab.h"
@@ -65,7 +66,7 @@ const TCommandEntry CommandTable[] = {
     {CM_CALIBRATE, 0},
     {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, 0},
-    {CM_COLORS, 0},
+    {CM_COLORS, CmColors},
     {CM_ATTENUATED, Attenuated},
     {CM_ABOUT, About},
 };
@@ -84,11 +85,5 @@ void TAppWindow::OnCommand(WORD id, LPARAM lParam) {
   if (e && e->run) e->run(*this, lParam);
 }
 
-// lParam -1 at start-up (apply without toggling), -2 from the Colors window, 0 from the menu.
-// TODO: the Colors window is asked first and told after, and the picture adjustments are applied
-// again, once they exist.
-void TAppWindow::OnAttenuatedSignal(LPARAM lParam) {
-  if (lParam != -1) Preferences.flags ^= PF_ATTENUATED;
-  CheckMenuItem(GetMenu(handle), CM_ATTENUATED,
-                MF_BYCOMMAND | ((Preferences.flags & PF_ATTENUATED) ? MF_CHECKED : MF_UNCHECKED));
-}
+// lParam -1 at start-up (the menu check only), -2 from the Colors window, 0 from the menu.
+void TAppWindow::OnAttenuatedSignal(LPARAM lParam) { AttenuatedSignal(handle, lParam); }

@@ -13,14 +13,7 @@ BOOL AnyIconShown() { return FALSE; }
 DWORD ActiveLayerDba() { return 0; }
 BOOL HasIconListCopy() { return FALSE; }
 BOOL ToponymFamilyExists() { return FALSE; }
-BOOL ColorsWindowOpen() { return FALSE; }
 void DrawLayers(HDC) {}
 BOOL LayersCycling() { return FALSE; }
-void GetAppliedAdjustments(BYTE adjustments[7]) {
-  for (int i = 0; i < 7; ++i) adjustments[i] = 0;
-}
-void ApplyAdjustments(const BYTE*) {}
 
-BOOL ColorDlgCanClose() { return TRUE; }
-short ApplyAdjustments(LONG_PTR, short) { return 0; }
 void RefreshLayerDisplay() {}

@@ -253,6 +253,18 @@ TEST_F(Installation, EachDefectEndsWithItsMessage) {
        "Error: Invalid format.\n\nThe installation file \"Install.Inf\" holds more entries than the "
        "installation can take.",
        0, [](Installation& t) { EXPECT_FALSE(t.ExistsDos("C:\\VOK\\VOK.EXE")); }},
+      {"Quit in the first dialog",
+       [](Installation& t) {
+         t.m_on[IDD_WELCOME] = [](HWND d, int) {
+           Press(d, IDCANCEL);
+           return true;
+         };
+       },
+       "", 0,
+       [](Installation& t) {
+         EXPECT_EQ(t.m_resultText, "The installation is NOT completed...");
+         EXPECT_FALSE(t.ExistsDos("C:\\VOK"));
+       }},
       {"Install.Inf missing", [](Installation& t) { fs::remove(t.m_root / "disks/DISK1/Install.Inf"); },
        "Error: No such file or directory.\n\nUnable to find the file A:\\Install.Inf", 0,
        [](Installation& t) { EXPECT_FALSE(t.ExistsDos("C:\\VOK\\Install.Inf")); }},

@@ -190,6 +190,35 @@ TEST_F(NavEngine, PlayerFailures) {
   EXPECT_FALSE(GetGeoContext()->IsValid());
 }
 
+// A switch to a player whose disc has no calibration: -5, no search, the frame rectangle cleared and
+// the calibration asked for. A scale code the internal base lacks: the frame is searched but the
+// context cannot be set, -2.
+TEST_F(NavEngine, NoCalibrationAndNoContext) {
+  ASSERT_EQ(OpenIndex(), 0);
+  uint32_t frame = m_player->frame();
+  NavigIndexDb.player = 1;
+  m_map.SetPlacement({0, 0, 696, 470});
+  s_answers = {IDNO};
+  EXPECT_EQ(Go(46.80, -71.20, 3, 0, 12), -5);
+  EXPECT_EQ(NavigIndexDb.PlayerIndex(), 0);
+  EXPECT_FALSE(m_map.HasFrame());
+  EXPECT_EQ(m_player->frame(), frame);
+  ASSERT_EQ(s_boxes.size(), 1u);
+  EXPECT_EQ(s_boxes[0].text.rfind("The geographic navigation requires a geometric adjustment", 0), 0u);
+  EXPECT_EQ(s_boxes[0].caption, "Vok");
+  EXPECT_EQ(s_boxes[0].style, UINT(MB_YESNO | MB_ICONQUESTION));
+
+  m_map.SetPlacement({0, 0, 698, 472});
+  TCalibration record;
+  ASSERT_TRUE(InternalDb.LoadCalibrations(&record));
+  LONG code = 3;
+  ASSERT_EQ(VsKeyFind(SCALE_CODE, &code, sizeof code, InternalDb.Area(), InternalDb.DbNumber()), 0);
+  ASSERT_EQ(VsRecDelete(InternalDb.Area(), InternalDb.DbNumber()), 0);
+  EXPECT_EQ(Go(46.80, -71.20, 3, 0, 12), -2);
+  EXPECT_EQ(m_player->frame(), 6u);
+  EXPECT_FALSE(GetGeoContext()->IsValid());
+}
+
 // The calibration of the disc shown: found for this board, player and placement only.
 TEST_F(NavEngine, CalibrationsOfTheDiscShown) {
   TCalibration record;
