@@ -6,6 +6,7 @@
 #include "cartownd.h"
 #include "database.h"
 #include "grab.h"
+#include "locate.h"
 #include "navdlg.h"
 #include "pending.h"
 #include "players.h"
@@ -21,6 +22,7 @@ void FileClose(TAppWindow&, LPARAM) { UserDb.Close(); }
 void Quit(TAppWindow& app, LPARAM) { PostMessage(app.GetHandle(), WM_CLOSE, 0, 0); }
 void NoAction(TAppWindow&, LPARAM) {}
 void Attenuated(TAppWindow& app, LPARAM lParam) { app.OnAttenuatedSignal(lParam); }
+void LocateCoord(TAppWindow& app, LPARAM) { TLocateDlg dialog(app.GetHandle()); }
 void About(TAppWindow& app, LPARAM) { TAboutDlg dlg(app.GetHandle()); }
 
 }  // namespace
@@ -40,7 +42,7 @@ const TCommandEntry CommandTable[] = {
     {CM_COPYTO, CmCopyTo},
     {CM_CHANGEDISC, ChangeMainDisc},
     {CM_NAVINDEX, CmNavIndex},
-    {CM_LOCATECOORD, 0},
+    {CM_LOCATECOORD, LocateCoord},
     {CM_LOCATETOPONYM, 0},
     // The auxiliary players' items stay greyed and have no action.
     {CM_AUX1CHANGEDISC, NoAction},
