@@ -27,10 +27,9 @@ void About(TAppWindow& app, LPARAM) { TAboutDlg dlg(app.GetHandle()); }
 
 }  // namespace
 
-// TODO: the null entries are filled in by their modules: toponyms (1002, 1003), printing and the
-// clipboard (1004, 1005, 1010, 1011), disc change and indexes (1020, 1021), the Locate dialogs
-// (1022, 1023), layers (1030-1033), vectors (1034-1036), icons and bitmaps (1037-1044),
-// calibration (1050), player set-up (1051), preferences (1053), the Colors window (1054).
+// TODO: the null entries are filled in by their modules: toponyms (1002, 1003), disc change and
+// indexes (1020, 1021), the Locate dialogs (1022, 1023), layers (1030-1033), vectors (1034-1036),
+// icons and bitmaps (1037-1044), calibration (1050), player set-up (1051), preferences (1053).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
     {CM_FILECLOSE, FileClose},

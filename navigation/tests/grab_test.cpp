@@ -102,7 +102,7 @@ class Grab : public ShellTest {
   void TearDown() override {
     DrawMapOverlay = DrawLayers;
     FreePrinterChoice();
-    VideoBoard->~TVideoBoard();
+    if (VideoBoard) VideoBoard->~TVideoBoard();
     VideoBoard = 0;
     CartoWnd = 0;
     MessageBoxHook = 0;

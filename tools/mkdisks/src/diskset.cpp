@@ -144,7 +144,7 @@ std::string parse_manifest(const std::string& text, const std::string& base_dir,
       std::sort(names.begin(), names.end());
       for (const std::string& name : names) {
         Entry x = e;
-        x.destination = upper(name);
+        x.destination = name;
         x.file = (file / name).string();
         expanded.push_back(x);
       }
