@@ -27,9 +27,6 @@ namespace {
 
 const WORD kRibbonLocate = 6401;
 
-// The foot in metres: the survey foot for country code 1.
-double FootLength() { return Preferences.country == 1 ? 0.304800609601 : 0.3048; }
-
 BOOL Imperial() { return (Preferences.flags & PF_IMPERIAL) != 0; }
 
 BOOL IsGeoField(WORD id) { return id >= IDC_LATDEG && id <= IDC_LONGDEG + 3; }
@@ -70,7 +67,7 @@ void ShowOffLimits(HWND owner, int axis, LPCSTR value, LPCSTR unit, double min, 
   LoadString(hInst, axis ? IDS_YAXIS : IDS_XAXIS, axisName, sizeof axisName);
   LoadString(hInst, UINT(IDS_SYSTEM_BASE + system), systemName, sizeof systemName);
   double lo = std::ceil(min), hi = std::floor(max);
-  if (Imperial()) lo /= FootLength(), hi /= FootLength();
+  if (Imperial()) lo = MetresToFeet(lo), hi = MetresToFeet(hi);
   std::snprintf(low, sizeof low, "%1.0f", lo);
   std::snprintf(high, sizeof high, "%1.0f", hi);
   FormatNumberIntl(low, 0);
@@ -490,7 +487,7 @@ BOOL TCoordEntry::ReadRectangular(double out[3]) {
     Text(owner, WORD(field + 1), decimals, sizeof decimals);
     wsprintf(number, "%s.%s", (LPSTR)whole, (LPSTR)decimals);
     double entered = std::atof(number);
-    double value = Imperial() ? entered * FootLength() : entered;
+    double value = Imperial() ? FeetToMetres(entered) : entered;
     double limits[2][2];
     if (!GetProjectionLimits(limits, axis ? -1.0 : xy[1], datum, system)) {
       Fail(field, 10, out, 3);
@@ -615,6 +612,8 @@ void TLocateDlg::OnOk() {
     End(1);
     return;
   }
+  TNavPosition before;
+  GetGeoContext()->GetPosition(&before);
   double latLong[2] = {point[0], point[1]};
   if (NavigIndexDb.GoTo(latLong, entry->Datum(), position, InternalDb, 12) < 0) return;
   double pixel[2] = {point[0], point[1]};
@@ -622,9 +621,7 @@ void TLocateDlg::OnOk() {
     target.x = LONG(pixel[0]);
     target.y = LONG(pixel[1]);
   }
-  TNavPosition now;
-  GetGeoContext()->GetPosition(&now);
-  if (now.theme != position.theme && StatWnd && StatWnd->GetPaneId(2) == SP_SCALE)
+  if (before.theme != position.theme && StatWnd && StatWnd->GetPaneId(2) == SP_SCALE)
     StatWnd->ResetPanes(0);
   End(1);
 }

@@ -153,6 +153,23 @@ TEST_F(LocateTest, EntryStartsGeographicWithTheContextsDatum) {
   EXPECT_STREQ(text, "73");
 }
 
+// A new number format reformats the decimal fields and the separators.
+TEST_F(LocateTest, NumberFormatChangeReformatsTheDecimals) {
+  TCoordEntry& e = Entry();
+  Set(IDC_LATDEG + 3, "5");
+  Set(IDC_XINT + 1, "1234");
+  Preferences.decimals = 2;
+  Preferences.decimal = ',';
+  e.OnIntlChanged();
+  char text[16];
+  GetDlgItemText(dlg, IDC_LATDEG + 3, text, sizeof text);
+  EXPECT_STREQ(text, "50");
+  GetDlgItemText(dlg, IDC_XINT + 1, text, sizeof text);
+  EXPECT_STREQ(text, "12");
+  GetDlgItemText(dlg, IDC_SEPARATOR1, text, sizeof text);
+  EXPECT_STREQ(text, ",");
+}
+
 // Degrees, minutes, seconds and their decimals with the hemisphere letters or the default
 // hemisphere; a field out of range shows its message, takes the focus and zeroes the result.
 TEST_F(LocateTest, ReadsGeographicFields) {
