@@ -320,6 +320,27 @@ TEST_F(Grab, PrintDialogPrintsOnePageOrTellsTheSpoolerError) {
   }
 }
 
+// Cancel in the abort window while the page prints: the job is dropped and the user is told.
+std::string abortCaption;
+TEST_F(Grab, AbortWindowCancelStopsThePrint) {
+  abortCaption.clear();
+  DrawMapOverlay = [](HDC) {
+    if (HWND abort = win::find_dialog_by_template(101)) {
+      char text[32] = "";
+      GetWindowText(abort, text, sizeof text);
+      abortCaption = text;
+      PostMessage(abort, WM_COMMAND, IDCANCEL, 0);
+    }
+  };
+  TPrintDlg dlg(0);
+  EXPECT_EQ(dlg.Print(), SP_APPABORT);
+  EXPECT_EQ(abortCaption, "To Print");
+  EXPECT_TRUE(dlg.Aborted());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The printing task has been interrupted by the user");
+  EXPECT_EQ(win::find_dialog_by_template(101), nullptr);
+}
+
 TEST_F(Grab, PrinterSetupKeepsTheChosenPrinter) {
   HWND main = CreateWindow("Static", "", WS_POPUP, 0, 0, 10, 10, 0, 0, hInst, 0);
   ASSERT_TRUE(main);
