@@ -231,6 +231,7 @@ LRESULT TColorDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnInitDialog();
       return TRUE;
     case WM_MOVE: {
+      if (!acceptButton) return 0;  // placed by WM_INITDIALOG first
       RECT r;
       GetWindowRect(handle, &r);
       windowPlace.x = r.left;

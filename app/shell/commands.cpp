@@ -6,6 +6,7 @@
 #include "cartownd.h"
 #include "database.h"
 #include "grab.h"
+#include "locate.h"
 #include "navdlg.h"
 #include "pending.h"
 #include "players.h"
@@ -21,14 +22,14 @@ void FileClose(TAppWindow&, LPARAM) { UserDb.Close(); }
 void Quit(TAppWindow& app, LPARAM) { PostMessage(app.GetHandle(), WM_CLOSE, 0, 0); }
 void NoAction(TAppWindow&, LPARAM) {}
 void Attenuated(TAppWindow& app, LPARAM lParam) { app.OnAttenuatedSignal(lParam); }
+void LocateCoord(TAppWindow& app, LPARAM) { TLocateDlg dialog(app.GetHandle()); }
 void About(TAppWindow& app, LPARAM) { TAboutDlg dlg(app.GetHandle()); }
 
 }  // namespace
 
-// TODO: the null entries are filled in by their modules: toponyms (1002, 1003), printing and the
-// clipboard (1004, 1005, 1010, 1011), disc change and indexes (1020, 1021), the Locate dialogs
-// (1022, 1023), layers (1030-1033), vectors (1034-1036), icons and bitmaps (1037-1044),
-// calibration (1050), player set-up (1051), preferences (1053), the Colors window (1054).
+// TODO: the null entries are filled in by their modules: toponyms (1002, 1003), disc change and
+// indexes (1020, 1021), the Locate dialogs (1022, 1023), layers (1030-1033), vectors (1034-1036),
+// icons and bitmaps (1037-1044), calibration (1050), player set-up (1051), preferences (1053).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
     {CM_FILECLOSE, FileClose},
@@ -41,7 +42,7 @@ const TCommandEntry CommandTable[] = {
     {CM_COPYTO, CmCopyTo},
     {CM_CHANGEDISC, ChangeMainDisc},
     {CM_NAVINDEX, CmNavIndex},
-    {CM_LOCATECOORD, 0},
+    {CM_LOCATECOORD, LocateCoord},
     {CM_LOCATETOPONYM, 0},
     // The auxiliary players' items stay greyed and have no action.
     {CM_AUX1CHANGEDISC, NoAction},

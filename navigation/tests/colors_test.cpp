@@ -76,7 +76,7 @@ class Colors : public DbTest {
     MessageBoxHook = 0;
     std::memset(CurrentContext, 0, sizeof *CurrentContext);
     Preferences.flags &= WORD(~PF_ATTENUATED);
-    VideoBoard->~TVideoBoard();
+    if (VideoBoard) VideoBoard->~TVideoBoard();
     VideoBoard = 0;
     CartoWnd = 0;
     vw::reset_board();
@@ -330,12 +330,25 @@ TEST_F(Colors, PendingChangesAreAskedAbout) {
   DestroyWindow(main);
 }
 
-// The window takes the set a move applied (UM_IMAGECOLORS) and opening returns to live video.
-TEST_F(Colors, WindowFollowsTheAppliedSetAndOpensOnLiveVideo) {
+// The window opens on live video at the map window's top-left, then where it was left; it takes the
+// set a move applied (UM_IMAGECOLORS).
+TEST_F(Colors, WindowPlaceLiveVideoAndTheAppliedSet) {
   StartFreezeDelay(3);
   VideoBoard->Freeze();
   HWND dlg = Open();
   ASSERT_NE(dlg, nullptr);
+  RECT r;
+  GetWindowRect(dlg, &r);
+  EXPECT_EQ(r.left, 102);
+  EXPECT_EQ(r.top, 30);
+  SetWindowPos(dlg, 0, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  GetColorDlg()->Destroy();
+  win::run_pending();
+  dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  GetWindowRect(dlg, &r);
+  EXPECT_EQ(r.left, 200);
+  EXPECT_EQ(r.top, 100);
   EXPECT_EQ(GetFreezeTimer(), 0u);
   EXPECT_FALSE(vw::state().frozen);
   BYTE rec[IC_SIZE] = {};

@@ -4,6 +4,7 @@
 #include "appwnd.h"
 #include "prefs.h"
 #include "statwnd.h"
+#include "toolbox.h"
 #include "navindex_fixture.h"
 #include "themes.h"
 #include "winplat/testing.h"
@@ -36,6 +37,9 @@ class ThemeTools : public NavIndexTest {
   }
   void TearDown() override {
     DestroyWindow(owner);
+    // Moves with mode 4 opened the navigation tool boxes in the main window.
+    CloseToolBoxes();
+    ResetToolBoxes();
     stat.Destroy();
     StatWnd = 0;
     main.Destroy();

@@ -1,5 +1,6 @@
 // The whole program on a copy of the sample machine: once navigation runs, the navigation ribbon
-// and palette are shown, and the Change Scale tool's box takes the map from 1:50 000 to 1:20 000.
+// and palette are shown, the Change Scale tool's box takes the map from 1:50 000 to 1:20 000, and
+// the ribbon's Locate button opens the Locate dialog.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -84,8 +85,8 @@ class ToolBoxRun : public ::testing::Test {
   HINSTANCE m_res = 0;
 };
 
-TEST_F(ToolBoxRun, ScaleBoxMovesToTheLargerScale) {
-  bool started = false, boxShown = false, toolBoxes = false, again = false;
+TEST_F(ToolBoxRun, ScaleBoxAndLocateButton) {
+  bool started = false, boxShown = false, toolBoxes = false, again = false, located = false;
   long frame = 0;
   HWND map = 0;
   auto box = [] { return win::find_dialog_by_template(148); };
@@ -118,8 +119,20 @@ TEST_F(ToolBoxRun, ScaleBoxMovesToTheLargerScale) {
           [&] {
             frame = GetGeoContext()->FrameNumber();
             again = box() != nullptr;  // shown again at the point's new pixel
-            PostMessage(GetParent(map), WM_COMMAND, CM_QUIT, 0);
-          });
+            // The ribbon's Locate button opens the Locate dialog.
+            win::click_window(GetDlgItem(GetRibbon()->GetHandle(), 6401));
+          })
+      .when(
+          [&](const win::IdleInfo& i) {
+            return win::find_dialog_by_template(124) != nullptr || i.idle_count > 50;
+          },
+          [&] {
+            HWND locate = win::find_dialog_by_template(124);
+            located = locate != nullptr;
+            if (locate) PostMessage(locate, WM_COMMAND, IDCANCEL, 0);
+          })
+      .when([&](const win::IdleInfo& i) { return i.kind == win::LoopKind::Main; },
+            [&] { PostMessage(GetParent(map), WM_COMMAND, CM_QUIT, 0); });
   ShellStartup();
   WinMain(m_res, 0, (LPSTR) "", SW_SHOWNORMAL);
   ShellExit();
@@ -128,6 +141,7 @@ TEST_F(ToolBoxRun, ScaleBoxMovesToTheLargerScale) {
   EXPECT_TRUE(boxShown);
   EXPECT_EQ(frame, 20);
   EXPECT_TRUE(again);
+  EXPECT_TRUE(located);
   EXPECT_TRUE(texts.empty()) << texts[0];
 }
 
