@@ -214,6 +214,7 @@ LRESULT TToolPalette::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       EnableWindow(GetDlgItem(handle, TOOL_SELECT), wParam && select);
       return 1;
     }
+    // TODO: UM_CURRENTITEMCHANGED (the information set's element) comes with the selection.
     case CTLN_MOUSEMOVE: {
       short id = short(wParam);
       // TODO: with the link-tool flyout open, the hint of its button under the cursor.

@@ -105,8 +105,8 @@ TEST_F(NavEngine, MoveSearchesAndSetsTheContext) {
   EXPECT_EQ(meridian, -69.0);
   EXPECT_NEAR(c.metres_per_px_x, 1905.0 / 616, 1e-9);
   EXPECT_NEAR(c.metres_per_px_y, 1428.75 / 430, 1e-9);
-  EXPECT_EQ(c.frame_scale, 50000);
-  EXPECT_EQ(c.code_scale, 50000);
+  EXPECT_EQ(int32_t(c.frame_scale), 50000);
+  EXPECT_EQ(int32_t(c.code_scale), 50000);
   TNavPosition shown;
   context->GetPosition(&shown);
   EXPECT_EQ(shown.key, 300001u);
@@ -134,7 +134,7 @@ TEST_F(NavEngine, MoveSearchesAndSetsTheContext) {
   // The next scale: frame 20, with the denominator of code 4.
   ASSERT_EQ(Go(46.80, -71.20, 4, 0, 12), 20);
   EXPECT_EQ(m_player->frame(), 20u);
-  EXPECT_EQ(c.code_scale, 20000);
+  EXPECT_EQ(int32_t(c.code_scale), 20000);
   EXPECT_NEAR(c.metres_per_px_x, 762.0 / 616, 1e-9);
   EXPECT_TRUE(s_boxes.empty()) << s_boxes[0].text;
 }
