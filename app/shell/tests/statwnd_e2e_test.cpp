@@ -98,6 +98,7 @@ TEST_F(StatusRun, PanesCoordinatesAndLocate) {
   std::vector<short> ids;
   std::string theme, datum, scale, lat, lon;
   long located = -1;
+  bool framed = false;
   win::Script script;
   script.when(
       [&](const win::IdleInfo& i) {
@@ -123,6 +124,10 @@ TEST_F(StatusRun, PanesCoordinatesAndLocate) {
               [&] {
                 lat = Value(3);
                 lon = Value(4);
+                // The panes' frames are on the screen, not painted over by the main window.
+                HDC dc = GetDC(StatWnd->GetHandle());
+                framed = GetPixel(dc, 0, 5) == RGB(255, 255, 255);
+                ReleaseDC(StatWnd->GetHandle(), dc);
                 if (started) PostMessage(GetParent(map), WM_COMMAND, CM_LOCATECOORD, 0);
               });
   // Locate the ground point of the left margin, where frame 5 lies.
@@ -171,6 +176,7 @@ TEST_F(StatusRun, PanesCoordinatesAndLocate) {
   ASSERT_GT(lat.size(), 4u);
   EXPECT_EQ(lat.substr(lat.size() - 2), " N") << lat;
   EXPECT_EQ(lon.substr(lon.size() - 2), " O") << lon;
+  EXPECT_TRUE(framed);
   EXPECT_EQ(located, 5);
   EXPECT_TRUE(texts.empty()) << texts[0];
 }
