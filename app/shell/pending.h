@@ -7,13 +7,11 @@
 #include <windows.h>
 
 // Layers, icons and vectors.
-BOOL LayerTableEmpty();
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
 BOOL BitmapsAvailable();
 BOOL HasIconList();
 BOOL AnyIconShown();
-DWORD ActiveLayerDba();
 BOOL HasIconListCopy();
 // The tool boxes' (toolbox.h): the templates of the tool boxes in the slots, 0 when none.
 WORD RibbonTemplate();
@@ -21,9 +19,6 @@ WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
 BOOL ColorsWindowOpen();
 
-// The layer list (TODO: the content's TLayerList): its drawing and its item cycling.
-void DrawLayers(HDC hdc);
-BOOL LayersCycling();
 // TODO: the picture adjustments come with the Colours window: the 7 applied values (zeros without
 // it) and their application again.
 void GetAppliedAdjustments(BYTE adjustments[7]);
@@ -40,8 +35,16 @@ short MapRemoveCallback(TMapCallbackProc proc);
 // applied.
 BOOL ColorDlgCanClose();
 short ApplyAdjustments(LONG_PTR arg, short kind);
-// TODO: the selected-layer list's item cycling after a new frame (the layers' module).
-void RefreshLayerDisplay();
 // The palette's put-aside tool, 0 for none (the tool boxes').
 class TTool;
 TTool* SavedPaletteTool();
+// TODO: the vector module's node markers (drawn before the layers while display flag 2 is set).
+void DrawNodeMarkers(HDC hdc);
+// TODO: the arrays of the vector and icon graphic types (declared in the content's graphsel.h)
+// answer none until their modules define them; the stand-ins are in pending.cpp.
+// The layers' (layer.h, layerlst.h), declared here for the callers of the stand-ins before them.
+BOOL LayerTableEmpty();
+DWORD ActiveLayerDba();
+void DrawLayers(HDC hdc);
+BOOL LayersCycling();
+void RefreshLayerDisplay();
