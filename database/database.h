@@ -134,13 +134,15 @@ class TNavigIndexDb : public TDatabase {
   // The index name (at most 8 characters); the engine must be given the file names again.
   void SetIndexName(LPCSTR text);
 
-  // flags 1 navigate, 2 go to the start position, 4 refresh; startBlock the packed calibration
-  // request {i16 datum, f64 lat, f64 long, u8 theme, i32 scale format address} or null. 0 or a
-  // code 32762-32766, 0x7FFF (no calibration).
+  // flags 1 navigate (else the index is only opened), 2 go to the start position, 4 refresh;
+  // startBlock the packed calibration request {i16 datum, f64 lat, f64 long, u8 theme, i32 scale
+  // format address} or null. 0 or a code 32762-32766 (the index closed again), 0x7FFF (no
+  // calibration: the index stays open).
   int Load(TInternalDb& internalBase, WORD flags, const void* startBlock = nullptr);
   // 1 when an index was loaded for the main player's disc.
   BOOL ChooseAtStartup(TInternalDb& internalBase, BOOL askIni);
   // A frame number, or -1 .. -7 (see the navigation); mode 4 refresh, 8 act, 0x10 test only.
+  // position's key comes back as the cell key; latLong is left as given.
   LONG GoTo(double latLong[2], short datum, TNavPosition& position, TInternalDb& internalBase,
             WORD mode);
   // Fills the geodesy context for frame of the cell at cellAddress, latLong in the cell's datum:

@@ -70,12 +70,14 @@ BOOL PathCheck(HWND owner, LPCSTR directory, char* result) {
 
 BOOL WriteTest(HWND owner, LPCSTR directory) {
   char name[160];
-  for (int n = 0; n < 1000; ++n) {
+  BOOL unused = FALSE;
+  for (int n = 0; n < 1000 && !unused; ++n) {
     wsprintf(name, "%s%sVok%d.$$$", directory,
              (LPCSTR)(lstrlen(directory) && directory[lstrlen(directory) - 1] == '\\' ? "" : "\\"), n);
-    if (access(name, 0) != 0) break;
+    unused = access(name, 0) != 0;
   }
-  HFILE f = _lcreat(name, 0);
+  // A name in use is never created over.
+  HFILE f = unused ? _lcreat(name, 0) : HFILE_ERROR;
   if (f == HFILE_ERROR) {
     ErrorMessage(owner, 5, IDS_NOWRITE, 0);
     return FALSE;
@@ -151,23 +153,16 @@ void TWaitDlg::Advance(long bytes) {
   UpdateWindow(handle);
 }
 
-short TWaitDlg::Percent() const {
+double TWaitDlg::Fraction() const {
   if (maximum <= minimum) return 0;
   double f = double(current - minimum) / double(maximum - minimum);
-  if (f < 0) f = 0;
-  if (f > 1) f = 1;
-  return short(f * 100);
+  return f < 0 ? 0 : f > 1 ? 1 : f;
 }
 
+short TWaitDlg::Percent() const { return short(Fraction() * 100); }
+
 void TWaitDlg::Paint(HDC dc) {
-  int width = gauge.right - gauge.left;
-  double f = 0;
-  if (maximum > minimum) {
-    f = double(current - minimum) / double(maximum - minimum);
-    if (f < 0) f = 0;
-    if (f > 1) f = 1;
-  }
-  int split = gauge.left + int(f * width);
+  int split = gauge.left + int(Fraction() * (gauge.right - gauge.left));
   RECT done = {gauge.left, gauge.top, split, gauge.bottom};
   RECT rest = {split, gauge.top, gauge.right, gauge.bottom};
   HBRUSH blue = CreateSolidBrush(RGB(0, 0, 128));

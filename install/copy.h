@@ -44,6 +44,8 @@ class TWaitDlg : public TModelessDlg {
   int textX = 0;
 
  private:
+  // (current - minimum) / (maximum - minimum), kept within 0-1; 0 for an empty range.
+  double Fraction() const;
   void Paint(HDC dc);
 };
 

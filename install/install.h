@@ -36,7 +36,6 @@ void SetupWarning(HWND owner, LPCSTR reason);
 // "Error: " + the run-time text of dosError + ".\n\n" + string id + detail; caption 101, stop icon.
 void ErrorMessage(HWND owner, int dosError, UINT id, LPCSTR detail);
 
-// The section name of a string id (107-111).
 // Reads the key list of a section of the description into buf (KEY_BUFFER bytes): the number of
 // keys, or -1 when the list does not fit the buffer.
 short ReadKeys(UINT sectionId, char* buf);

@@ -67,25 +67,6 @@ class TKeepCurrency {
   BOOL had = FALSE;
 };
 
-}  // namespace
-
-DWORD TDdeServer::idInst = 0;
-HSZ TDdeServer::hszService = 0;
-CONVCONTEXT TDdeServer::context = {sizeof(CONVCONTEXT), 0, 0, CP_WINANSI, 0, 0};
-short TDdeServer::convCount = 0;
-UINT TDdeServer::formats[FormatCount] = {};
-short TDdeServer::topicNameLength = 0;
-TDdeServer::TItem TDdeServer::systemItems[5] = {
-    {0, OnSysItems, 0}, {0, OnTopics, 0}, {0, OnStatus, 0}, {0, OnFormats, 0}, {0, OnHelp, 0}};
-TDdeServer::TItem TDdeServer::cartoItems[4] = {
-    {0, OnTopicItemList, 0}, {0, OnWindowAttrib, 0}, {0, OnCartoParam, 0}, {0, OnThemeList, 0}};
-TDdeServer::TTopic TDdeServer::topics[TopicCount] = {{0, systemItems, 5, 0},
-                                                     {0, cartoItems, 4, 0}};
-HDDEDATA TDdeServer::cartoParamData = 0;
-WORD TDdeServer::flags = 0;
-
-namespace {
-
 // The names of the topics and of their items, in table order.
 const UINT TopicNameIds[TDdeServer::TopicCount] = {IDS_DDETOPIC_SYSTEM, IDS_DDETOPIC_CARTOWND};
 const UINT SystemItemNames[5] = {IDS_DDEITEM_SYSITEMS, IDS_DDEITEM_TOPICS, IDS_DDEITEM_STATUS,
@@ -104,6 +85,8 @@ DWORD AppendName(char* text, DWORD used, DWORD size, UINT id) {
   return used + DWORD(n > 0 ? n : 0);
 }
 
+// A string handle of the program's string id, 0 when the string or the handle cannot be had;
+// *length gets the text's length.
 HSZ NameHandle(DWORD inst, UINT id, short* length = nullptr) {
   char text[64];
   int n = LoadString(hInst, id, text, sizeof text);
@@ -112,6 +95,21 @@ HSZ NameHandle(DWORD inst, UINT id, short* length = nullptr) {
 }
 
 }  // namespace
+
+DWORD TDdeServer::idInst = 0;
+HSZ TDdeServer::hszService = 0;
+CONVCONTEXT TDdeServer::context = {sizeof(CONVCONTEXT), 0, 0, CP_WINANSI, 0, 0};
+short TDdeServer::convCount = 0;
+UINT TDdeServer::formats[FormatCount] = {};
+short TDdeServer::topicNameLength = 0;
+TDdeServer::TItem TDdeServer::systemItems[5] = {
+    {0, OnSysItems, 0}, {0, OnTopics, 0}, {0, OnStatus, 0}, {0, OnFormats, 0}, {0, OnHelp, 0}};
+TDdeServer::TItem TDdeServer::cartoItems[4] = {
+    {0, OnTopicItemList, 0}, {0, OnWindowAttrib, 0}, {0, OnCartoParam, 0}, {0, OnThemeList, 0}};
+TDdeServer::TTopic TDdeServer::topics[TopicCount] = {{0, systemItems, 5, 0},
+                                                     {0, cartoItems, 4, 0}};
+HDDEDATA TDdeServer::cartoParamData = 0;
+WORD TDdeServer::flags = 0;
 
 BOOL TDdeServer::Start() {
   if (idInst) return FALSE;

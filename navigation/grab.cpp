@@ -44,16 +44,8 @@ void FillInfoHeader(BITMAPINFOHEADER* h, short width, short height) {
   h->biBitCount = 24;
 }
 
-void CenterDialog(HWND dlg) {
-  RECT r;
-  GetWindowRect(dlg, &r);
-  int x = (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2;
-  int y = (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
-  SetWindowPos(dlg, 0, x & ~7, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// The common dialogs' hook: centred, statics on light grey.
-UINT CALLBACK CentringHook(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+// The save dialog's hook: centred, statics on light grey.
+UINT CALLBACK SaveHook(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     CenterDialog(dlg);
     return TRUE;
@@ -83,12 +75,20 @@ BOOL AskBmpPath(LPSTR path, WORD size) {
   ofn.lpstrDefExt = "bmp";
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE |
               OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-  ofn.lpfnHook = CentringHook;
+  ofn.lpfnHook = SaveHook;
   ofn.lpTemplateName = MAKEINTRESOURCE(IDD_SAVEBMP);
   return GetSaveFileName(&ofn);
 }
 
 }  // namespace
+
+void CenterDialog(HWND dlg) {
+  RECT r;
+  GetWindowRect(dlg, &r);
+  int x = (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2;
+  int y = (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
+  SetWindowPos(dlg, 0, x & ~7, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void GetGrabSize(short* width, short* height) {
   TPlacement p = CartoWnd ? CartoWnd->GetPlacement() : TPlacement{0, 0, 0, 0};
@@ -238,6 +238,18 @@ BOOL TFrameGrab::SaveAsBmp(LPCSTR path, BOOL withOverlay) {
   return written;
 }
 
+void TFrameGrab::DrawRows(HDC dc, short width, short height) const {
+  if (!dib) return;
+  const BYTE* bits = static_cast<const BYTE*>(GlobalLock(dib)) + sizeof(BITMAPINFOHEADER);
+  DWORD rowSize = DWORD(width) * 3;
+  BITMAPINFOHEADER row;
+  FillInfoHeader(&row, width, 1);
+  for (short i = 0; i < height; ++i)
+    StretchDIBits(dc, 0, height - 1 - i, width, 1, 0, 0, width, 1, bits + DWORD(i) * rowSize,
+                  reinterpret_cast<BITMAPINFO*>(&row), DIB_RGB_COLORS, SRCCOPY);
+  GlobalUnlock(dib);
+}
+
 BOOL TFrameGrab::CopyToClipboard() {
   HCURSOR oldCursor = SetCursor(LoadCursor(0, IDC_WAIT));
   short width, height;
@@ -252,14 +264,7 @@ BOOL TFrameGrab::CopyToClipboard() {
       HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
       HPALETTE oldPalette = SelectPalette(mem, palette, FALSE);
       RealizePalette(mem);
-      const BYTE* bits = static_cast<const BYTE*>(GlobalLock(dib)) + sizeof(BITMAPINFOHEADER);
-      DWORD rowSize = DWORD(width) * 3;
-      BITMAPINFOHEADER row;
-      FillInfoHeader(&row, width, 1);
-      for (short i = 0; i < height; ++i)
-        StretchDIBits(mem, 0, height - 1 - i, width, 1, 0, 0, width, 1, bits + DWORD(i) * rowSize,
-                      reinterpret_cast<BITMAPINFO*>(&row), DIB_RGB_COLORS, SRCCOPY);
-      GlobalUnlock(dib);
+      DrawRows(mem, width, height);
       if (DrawMapOverlay) DrawMapOverlay(mem);
       MergeOverlay(width, height);
       HGDIOBJ oldPen = SelectObject(mem, GetStockObject(BLACK_PEN));

@@ -28,10 +28,15 @@ class TFrameGrab {
   BOOL CopyToClipboard();
   void Free();
   HGLOBAL GetDib() const { return dib; }
+  // Draws the DIB of the grab just made (width x height) one row at a time, top row at y 0.
+  void DrawRows(HDC dc, short width, short height) const;
 
  private:
   HGLOBAL dib = 0;
 };
+
+// Centres a dialog on the screen (x rounded down to a multiple of 8).
+void CenterDialog(HWND dlg);
 
 // The size the map window's picture is grabbed at: its placement less the border on each side.
 void GetGrabSize(short* width, short* height);

@@ -17,15 +17,9 @@ TPrintDlg* currentPrint = 0;  // the one print the abort procedure serves
 const COLORREF LightGrey = RGB(192, 192, 192);
 
 UINT CALLBACK SetupHook(HWND dlg, UINT message, WPARAM, LPARAM) {
-  if (message == WM_INITDIALOG) {
-    RECT r;
-    GetWindowRect(dlg, &r);
-    int x = (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2;
-    int y = (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2;
-    SetWindowPos(dlg, 0, x & ~7, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return TRUE;
-  }
-  return FALSE;
+  if (message != WM_INITDIALOG) return FALSE;
+  CenterDialog(dlg);
+  return TRUE;
 }
 
 void DropPrinterChoice() {
@@ -233,21 +227,7 @@ short TPrintDlg::Print() {
 void TPrintDlg::Render(HDC dc) {
   short width, height;
   GetGrabSize(&width, &height);
-  if (grab.Grab(width, height)) {
-    const BYTE* bits = static_cast<const BYTE*>(GlobalLock(grab.GetDib())) + sizeof(BITMAPINFOHEADER);
-    DWORD rowSize = DWORD(width) * 3;
-    BITMAPINFOHEADER row;
-    std::memset(&row, 0, sizeof row);
-    row.biSize = sizeof row;
-    row.biWidth = width;
-    row.biHeight = 1;
-    row.biPlanes = 1;
-    row.biBitCount = 24;
-    for (short i = 0; i < height; ++i)
-      StretchDIBits(dc, 0, height - 1 - i, width, 1, 0, 0, width, 1, bits + DWORD(i) * rowSize,
-                    reinterpret_cast<BITMAPINFO*>(&row), DIB_RGB_COLORS, SRCCOPY);
-    GlobalUnlock(grab.GetDib());
-  }
+  if (grab.Grab(width, height)) grab.DrawRows(dc, width, height);
   if (DrawMapOverlay) DrawMapOverlay(dc);
   HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
   HGDIOBJ oldPen = SelectObject(dc, pen);

@@ -97,10 +97,10 @@ LONG MoveTo(double point[2], TNavPosition& position) {
 
 HWND MapWindow() { return CartoWnd ? CartoWnd->GetHandle() : 0; }
 
-// A map pixel in screen coordinates.
-POINT MapToScreen(POINT p) {
-  if (HWND map = MapWindow()) ClientToScreen(map, &p);
-  return p;
+// A popup placed centred below a map pixel, clear of the navigation target (above it near the
+// status window).
+void PlaceBeside(TWinBase& popup, POINT pixel) {
+  if (CartoWnd) CartoWnd->PlacePopup(16, 0, &popup, pixel);
 }
 
 // The navigation target at a map pixel.
@@ -584,8 +584,7 @@ void TScaleTool::ShowScales(POINT pixel, BOOL convert) {
     if (GetCurrentTool() != this) SendToolCommand(TOOL_SCALE);
     if (!box.Open(MapWindow(), MAKEINTRESOURCE(148), 0)) return;
   }
-  POINT at = MapToScreen(pixel);
-  box.MoveToPoint(MAKELONG(at.x + 12, at.y + 12), 2);
+  PlaceBeside(box, pixel);
   ShowWindow(box.GetHandle(), SW_SHOWNA);
   ShowTarget(pixel);
   HWND h = box.GetHandle();
@@ -617,8 +616,8 @@ void TScaleTool::OnBoxCommand(WORD id) {
     case IDC_SCALES: {
       box.Close();
       POINT pixel;
-      POINT at = PointToPixel(point, &pixel) ? MapToScreen(pixel) : POINT{0, 0};
-      short r = dialog.Run(MapWindow(), at);
+      if (!PointToPixel(point, &pixel)) pixel = POINT{0, 0};
+      short r = dialog.Run(MapWindow(), pixel);
       EraseZoomTarget();
       if (r == 1) GoToEntry(list.Selection());
       break;
@@ -663,8 +662,8 @@ LRESULT TScaleBox::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return TModelessDlg::wndProc(message, wParam, lParam);
 }
 
-short TScaleFormatDlg::Run(HWND owner, POINT targetScreen) {
-  target = targetScreen;
+short TScaleFormatDlg::Run(HWND owner, POINT targetPixel) {
+  target = targetPixel;
   notified = FALSE;
   return Execute(owner, MAKEINTRESOURCE(139), 0);
 }
@@ -672,7 +671,7 @@ short TScaleFormatDlg::Run(HWND owner, POINT targetScreen) {
 LRESULT TScaleFormatDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      MoveToPoint(MAKELONG(target.x + 12, target.y + 12), 2);
+      PlaceBeside(*this, target);
       BOOL filled = list.FillScales(handle, 1) && list.FillFormats(handle, 1);
       list.SetSelection(0);
       if (!filled || !GetMainWnd() || !GetMainWnd()->AddNotifyWindow(handle)) {
@@ -758,8 +757,7 @@ BOOL TThemeTool::OnInit(HWND h) {
   for (short i = 0; i < listCount; ++i) {
     if (lists[i].SelectTheme(themes.ThemeAt(i))) lists[i].Load(point, datum, TRUE, FALSE, 0);
   }
-  POINT at = MapToScreen(pixel);
-  dialog.MoveToPoint(MAKELONG(at.x + 12, at.y + 12), 2);
+  PlaceBeside(dialog, pixel);
   ShowTarget(pixel);
   if (!GetMainWnd() || !GetMainWnd()->AddNotifyWindow(h)) return FALSE;
   notified = TRUE;

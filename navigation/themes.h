@@ -128,8 +128,9 @@ class TScaleFormatDlg : public TModalDlg {
  public:
   explicit TScaleFormatDlg(TScaleList& list) : list(list) {}
   LRESULT wndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  // 1 for OK (the list's selection is then the chosen entry), 0 Cancel, -1 when it failed.
-  short Run(HWND owner, POINT targetScreen);
+  // Placed beside the map pixel of the target. 1 for OK (the list's selection is then the chosen
+  // entry), 0 Cancel, -1 when it failed.
+  short Run(HWND owner, POINT targetPixel);
 
  private:
   TScaleList& list;

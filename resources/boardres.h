@@ -19,3 +19,12 @@
 #define IDS_PRINTNODISK 645
 #define IDS_PRINTNOMEMORY 646
 #define IDS_PRINTCAPTION 647
+
+// Picture adjustments: the Colours window.
+#define IDD_COLORS 145
+#define IDC_COLORRESTORE 330
+#define IDC_COLORACCEPT 331
+#define IDC_COLORCLOSE 332
+#define IDC_COLORBAR 580      // 580-586: hue, brightness, saturation, contrast, red, green, blue
+#define IDC_COLORPERCENT 587  // 587-593: their percentages
+#define IDC_COLORATTENUATED 594

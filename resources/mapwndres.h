@@ -3,5 +3,3 @@
 
 #define IDC_MAPCURSOR 5      // the default map cursor
 #define IDB_CENTREMARKBMP 91 // the centre mark, 11 x 11 monochrome
-
-#define IDS_STARTPLAYERS_PANE 288  // in the players' strings

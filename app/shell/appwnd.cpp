@@ -19,6 +19,7 @@
 #include "board.h"
 #include "pending.h"
 #include "players.h"
+#include "toolbox.h"
 #include "prefs.h"
 #include "statwnd.h"
 #include "vokmsg.h"
@@ -262,7 +263,7 @@ short TAppWindow::RunChecks() {
   if (!accelerators) return 11;
   InstallInputFilter();
   SetMsgBoxParam(GetCurrentTask(), TLockClient::MessageBoxHandle());
-  // TODO: the tool-box font comes with the tool boxes.
+  CreateToolBoxFont();
   SymbolFont = CreateFont(18, 0, 0, 0, 500, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, "Symbol");
   DWORD units = GetDialogBaseUnits();
   DlgUnitX = float(LOWORD(units) / 4.0);
@@ -321,7 +322,6 @@ void TAppWindow::OnDestroy() {
       WritePrivateProfileString(sec, names[TIniNameTable::KeyInternalDir], dir, ini);
       NavigIndexDb.DirectoryForIni(dir, sizeof dir);
       WritePrivateProfileString(sec, names[TIniNameTable::KeyNavigDir], dir, ini);
-      // TODO: BD_Navig is written with the name of the loaded index once indexes load.
       if (NavigIndexDb.IsOpen())
         WritePrivateProfileString(sec, names[TIniNameTable::KeyNavigDb], NavigIndexDb.Name(), ini);
       UserDb.DirectoryForIni(dir, sizeof dir);
@@ -334,7 +334,7 @@ void TAppWindow::OnDestroy() {
   }
   RemoveInputFilter();
   SetMsgBoxParam(0, 0);
-  if (ToolBoxFont) DeleteObject(ToolBoxFont);
+  DeleteToolBoxFont();
   if (SymbolFont) DeleteObject(SymbolFont);
   if (checkBitmap) DeleteObject(checkBitmap);
   ToolBoxFont = SymbolFont = 0;
@@ -379,7 +379,7 @@ void TAppWindow::OnPositionChanging(const WINDOWPOS* pos) {
   if (!pos || pos->flags == (SWP_NOSIZE | SWP_NOMOVE) ||
       pos->flags == (SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE))
     return;
-  // TODO: the ribbon and the palette too, once the tool boxes exist.
+  HideToolBoxesForMove();
   TWindow* children[2] = {StatWnd, CartoWnd};
   for (TWindow* w : children) {
     if (w && IsWindow(w->GetHandle()) && IsWindowVisible(w->GetHandle())) {
@@ -389,21 +389,21 @@ void TAppWindow::OnPositionChanging(const WINDOWPOS* pos) {
   }
 }
 
-void TAppWindow::OnKeyDown(WPARAM key, LPARAM) {
+void TAppWindow::OnKeyDown(WPARAM key, LPARAM data) {
   if (key == VK_CONTROL || key == VK_SHIFT) {
     WORD bit = key == VK_CONTROL ? AW_CTRL : AW_SHIFT;
     if (GetAsyncKeyState(VK_MENU) < 0 || (flags & bit)) return;
     flags |= bit;
   }
-  // TODO: the ribbon's and then the palette's OnKeyDown.
+  ToolBoxesKeyDown(WORD(key), LONG(data));
 }
 
-void TAppWindow::OnKeyUp(WPARAM key, LPARAM) {
+void TAppWindow::OnKeyUp(WPARAM key, LPARAM data) {
   if (key == VK_CONTROL || key == VK_SHIFT) {
     if (!(flags & (AW_CTRL | AW_SHIFT))) return;
     flags &= WORD(~(key == VK_CONTROL ? AW_CTRL : AW_SHIFT));
   }
-  // TODO: the ribbon's and then the palette's OnKeyUp.
+  ToolBoxesKeyUp(WORD(key), LONG(data));
 }
 
 void TAppWindow::LockKeyboard(short on) {
@@ -437,7 +437,9 @@ LRESULT TAppWindow::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGING:
       OnPositionChanging(reinterpret_cast<const WINDOWPOS*>(lParam));
       break;
-    // TODO: WM_NCLBUTTONDOWN closes a tool-box combo box's dropped list, once tool boxes exist.
+    case WM_NCLBUTTONDOWN:
+      CloseToolBoxDropDown();
+      break;
     case WM_KILLFOCUS:
       flags &= WORD(~(AW_CTRL | AW_SHIFT));
       return 0;

@@ -21,6 +21,7 @@
 #include "vokmsg.h"
 #include "../../resources/boardres.h"
 #include "../../resources/mapwndres.h"
+#include "../../resources/playersres.h"
 #include "../../resources/vokres.h"
 
 TCartoWnd* CartoWnd = 0;
@@ -132,7 +133,7 @@ void TCartoWnd::RunStartup() {
   HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
   if (StatWnd) {
     StatWnd->ResetPanes(-1);
-    StatWnd->AddPane(MAKEINTRESOURCE(IDS_STARTPLAYERS_PANE), 1);
+    StatWnd->AddPane(MAKEINTRESOURCE(IDS_STARTPLAYERS), 1);
   }
   short r = PlayerTable ? PlayerTable->Start() : -1;
   if (StatWnd) StatWnd->ResetPanes(-1);

@@ -2,9 +2,11 @@
 
 #include "aboutdlg.h"
 #include "appwnd.h"
+#include "colors.h"
 #include "cartownd.h"
 #include "database.h"
 #include "grab.h"
+#include "locate.h"
 #include "navdlg.h"
 #include "pending.h"
 #include "players.h"
@@ -20,14 +22,14 @@ void FileClose(TAppWindow&, LPARAM) { UserDb.Close(); }
 void Quit(TAppWindow& app, LPARAM) { PostMessage(app.GetHandle(), WM_CLOSE, 0, 0); }
 void NoAction(TAppWindow&, LPARAM) {}
 void Attenuated(TAppWindow& app, LPARAM lParam) { app.OnAttenuatedSignal(lParam); }
+void LocateCoord(TAppWindow& app, LPARAM) { TLocateDlg dialog(app.GetHandle()); }
 void About(TAppWindow& app, LPARAM) { TAboutDlg dlg(app.GetHandle()); }
 
 }  // namespace
 
-// TODO: the null entries are filled in by their modules: toponyms (1002, 1003), printing and the
-// clipboard (1004, 1005, 1010, 1011), disc change and indexes (1020, 1021), the Locate dialogs
-// (1022, 1023), layers (1030-1033), vectors (1034-1036), icons and bitmaps (1037-1044),
-// calibration (1050), player set-up (1051), preferences (1053), the Colors window (1054).
+// TODO: the null entries are filled in by their modules: toponyms (1002, 1003), disc change and
+// indexes (1020, 1021), the Locate dialogs (1022, 1023), layers (1030-1033), vectors (1034-1036),
+// icons and bitmaps (1037-1044), calibration (1050), player set-up (1051), preferences (1053).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
     {CM_FILECLOSE, FileClose},
@@ -40,7 +42,7 @@ const TCommandEntry CommandTable[] = {
     {CM_COPYTO, CmCopyTo},
     {CM_CHANGEDISC, ChangeMainDisc},
     {CM_NAVINDEX, CmNavIndex},
-    {CM_LOCATECOORD, 0},
+    {CM_LOCATECOORD, LocateCoord},
     {CM_LOCATETOPONYM, 0},
     // The auxiliary players' items stay greyed and have no action.
     {CM_AUX1CHANGEDISC, NoAction},
@@ -65,7 +67,7 @@ const TCommandEntry CommandTable[] = {
     {CM_CALIBRATE, 0},
     {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, 0},
-    {CM_COLORS, 0},
+    {CM_COLORS, CmColors},
     {CM_ATTENUATED, Attenuated},
     {CM_ABOUT, About},
 };
@@ -84,11 +86,5 @@ void TAppWindow::OnCommand(WORD id, LPARAM lParam) {
   if (e && e->run) e->run(*this, lParam);
 }
 
-// lParam -1 at start-up (apply without toggling), -2 from the Colors window, 0 from the menu.
-// TODO: the Colors window is asked first and told after, and the picture adjustments are applied
-// again, once they exist.
-void TAppWindow::OnAttenuatedSignal(LPARAM lParam) {
-  if (lParam != -1) Preferences.flags ^= PF_ATTENUATED;
-  CheckMenuItem(GetMenu(handle), CM_ATTENUATED,
-                MF_BYCOMMAND | ((Preferences.flags & PF_ATTENUATED) ? MF_CHECKED : MF_UNCHECKED));
-}
+// lParam -1 at start-up (the menu check only), -2 from the Colors window, 0 from the menu.
+void TAppWindow::OnAttenuatedSignal(LPARAM lParam) { AttenuatedSignal(handle, lParam); }

@@ -12,14 +12,6 @@ BOOL HasIconList() { return FALSE; }
 BOOL AnyIconShown() { return FALSE; }
 BOOL HasIconListCopy() { return FALSE; }
 BOOL ToponymFamilyExists() { return FALSE; }
-BOOL ColorsWindowOpen() { return FALSE; }
-void GetAppliedAdjustments(BYTE adjustments[7]) {
-  for (int i = 0; i < 7; ++i) adjustments[i] = 0;
-}
-void ApplyAdjustments(const BYTE*) {}
-
-BOOL ColorDlgCanClose() { return TRUE; }
-short ApplyAdjustments(LONG_PTR, short) { return 0; }
 void DrawNodeMarkers(HDC) {}
 TGraphicSelect* CreateVectorSelectors(WORD) { return nullptr; }
 void DeleteVectorSelectors(TGraphicSelect*) {}

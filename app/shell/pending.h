@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "colors.h"  // the picture adjustments and the Colours window, for their callers here
+
 // Layers, icons and vectors.
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
@@ -17,12 +19,7 @@ BOOL HasIconListCopy();
 WORD RibbonTemplate();
 WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
-BOOL ColorsWindowOpen();
 
-// TODO: the picture adjustments come with the Colours window: the 7 applied values (zeros without
-// it) and their application again.
-void GetAppliedAdjustments(BYTE adjustments[7]);
-void ApplyAdjustments(const BYTE adjustments[7]);
 // The theme names are the navigation's (themes.h); declared here for the status window.
 BOOL GetThemeName(short theme, LPSTR buffer);
 // The map window's callback table: TCartoWnd::AddCallback / RemoveCallback of the map window
@@ -31,10 +28,6 @@ BOOL GetThemeName(short theme, LPSTR buffer);
 typedef void (*TMapCallbackProc)(WORD wParam, WORD data);
 short MapAddCallback(TMapCallbackProc proc, WORD data);
 short MapRemoveCallback(TMapCallbackProc proc);
-// TODO: the Colours window and the picture adjustments (its module): CanClose agrees, nothing is
-// applied.
-BOOL ColorDlgCanClose();
-short ApplyAdjustments(LONG_PTR arg, short kind);
 // The palette's put-aside tool, 0 for none (the tool boxes').
 class TTool;
 TTool* SavedPaletteTool();

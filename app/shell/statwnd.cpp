@@ -47,9 +47,6 @@ short CopyBlock(HLOCAL h, short length, LPSTR out) {
   return length;
 }
 
-// The foot in metres: the survey foot for country code 1.
-double FootLength() { return Preferences.country == 1 ? 0.304800609601 : 0.3048; }
-
 // White along the top and left, grey along the bottom and right (swapped for a sunken box).
 void DrawEdges(HDC dc, int left, int top, int right, int bottom, HPEN topLeft, HPEN bottomRight) {
   HPEN old = (HPEN)SelectObject(dc, topLeft);
@@ -64,6 +61,10 @@ void DrawEdges(HDC dc, int left, int top, int right, int bottom, HPEN topLeft, H
 }
 
 }  // namespace
+
+static double FootLength() { return Preferences.country == 1 ? 0.304800609601 : 0.3048; }
+double MetresToFeet(double metres) { return metres / FootLength(); }
+double FeetToMetres(double feet) { return feet * FootLength(); }
 
 short PaneValueWidth(short label) {
   switch (label) {
@@ -153,6 +154,11 @@ LRESULT TStatWnd::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ScreenToClient(GetParent(handle), &pt);
         MoveWindow(handle, pt.x, pt.y, placement.width, placement.height, FALSE);
         ShowWindow(handle, SW_SHOWNA);
+        // The main window does not clip its children: what it still has to paint under this
+        // window would cover the panes once they are drawn.
+        RECT covered = {pt.x, pt.y, pt.x + placement.width, pt.y + placement.height};
+        ValidateRect(GetParent(handle), &covered);
+        InvalidateRect(handle, 0, TRUE);
       }
       return 0;
     case WM_PAINT: {
@@ -211,7 +217,9 @@ short TStatWnd::AddPane(LPCSTR text, short kind) {
   p.label = label;
   p.textLength = length;
   p.valueSize = width;
-  p.labelFont = (label == SP_PHI || label == SP_LAMBDA) && SymbolFont ? SymbolFont : paneFont;
+  p.labelFont = kind == PK_VALUE && (label == SP_PHI || label == SP_LAMBDA) && SymbolFont
+                    ? SymbolFont
+                    : paneFont;
 
   // The box: centred in the window's height, as high as a line of the pane font.
   HDC dc = GetDC(handle);
@@ -461,7 +469,7 @@ void TStatWnd::ShowCoordinates(short x, short y) {
                  1);
     lstrcpy(texts[0], dms + 24);
     BOOL feet = (Preferences.flags & PF_WINIMPERIAL) != 0;
-    if (feet) point[0] /= FootLength(), point[1] /= FootLength();
+    if (feet) point[0] = MetresToFeet(point[0]), point[1] = MetresToFeet(point[1]);
     RoundProjected(point, short(!feet), scale);
     for (int i = 0; i < 2; ++i) {
       char number[40];

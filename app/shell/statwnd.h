@@ -114,3 +114,8 @@ extern TStatWnd* StatWnd;
 
 // The value width (characters of the value font) of a kind 2 label, 0 for another id.
 short PaneValueWidth(short label);
+
+// Lengths between metres and feet by the country code of the preferences: the survey foot
+// (0.304800609601 m) for country 1, else the foot of 0.3048 m.
+double MetresToFeet(double metres);
+double FeetToMetres(double feet);

@@ -136,9 +136,7 @@ TTool* SavedPaletteTool() { return module.putAside; }
 
 void ResetToolBoxes() {
   if (module.dropTimer) KillTimer(0, module.dropTimer);
-  BOOL registered = module.registered;
   module = TToolBoxModule();
-  module.registered = registered;
 }
 
 // ---- slots ----------------------------------------------------------------------------------------
@@ -255,7 +253,12 @@ short TToolBox::GetTemplateId() const {
 }
 
 short TToolBox::Open() {
-  short first = !module.registered;
+  // Registered once; again only when the class went with its module's windows.
+  char name[32];
+  lstrcpy(name, GetMainWnd() ? GetMainWnd()->GetAppName() : "VOK");
+  lstrcat(name, ":TOOLS");
+  WNDCLASS existing;
+  short first = !module.registered || !GetClassInfo(hInst, name, &existing);
   short r = TWindow::Open(first);
   if (first && (r || handle)) module.registered = TRUE;
   return r;
@@ -272,10 +275,7 @@ short TToolBox::Register() {
   wc.hInstance = hInst;
   wc.hCursor = LoadCursor(0, IDC_ARROW);
   wc.lpszClassName = name;
-  if (RegisterClass(&wc)) return 1;
-  // Registered already (a class outlives a program run in tests).
-  WNDCLASS existing;
-  return GetClassInfo(hInst, name, &existing) ? 1 : 0;
+  return RegisterClass(&wc) ? 1 : 0;
 }
 
 short TToolBox::Create() {

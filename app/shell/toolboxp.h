@@ -13,7 +13,7 @@ struct TToolBoxModule {
   TToolBox* slot[2] = {0, 0};      // ribbon, palette
   WORD replacedId[2] = {0, 0};     // the template the last new tool box replaced
   WORD openingId[2] = {0, 0};      // the template being opened while the old one closes
-  WORD state = 0;
+  WORD state = 0x1;                // TS_SHOW: shown until ShowToolBoxes(FALSE)
   WORD ribbonState = 0;
   WORD paletteState = 0;
   TTool* putAside = 0;             // the tool a temporary tool replaced

@@ -7,6 +7,7 @@
 #include "contour.h"
 #include "framewk.h"
 #include "geocontext.h"
+#include "pending.h"
 #include "quorlib.h"
 #include "statwnd.h"
 #include "tool.h"
@@ -148,8 +149,9 @@ void TToolPalette::Start() {
   std::memset(&position, 0, sizeof position);
   GetGeoContext()->GetPosition(&position);
   scaleTool.List().SelectTheme(position.theme);
-  // TODO: the link-tool button takes the current link tool, the information set is created and,
-  // after a palette below 6100 or none, the layer display is refreshed, once those modules exist.
+  // TODO: the link-tool button takes the current link tool and the information set is created,
+  // once those modules exist.
+  if (m.replacedId[TB_PALETTE] < NAV_PALETTE) RefreshLayerDisplay();
   if (GetMainWnd()) GetMainWnd()->EnableMenus(-1);
   EnableWindow(GetDlgItem(handle, TOOL_THEME), GetThemeCount() > 1);
   for (short id : {TOOL_AZIMUTH, TOOL_AREA, TOOL_SELECT})
@@ -212,6 +214,7 @@ LRESULT TToolPalette::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       EnableWindow(GetDlgItem(handle, TOOL_SELECT), wParam && select);
       return 1;
     }
+    // TODO: UM_CURRENTITEMCHANGED (the information set's element) comes with the selection.
     case CTLN_MOUSEMOVE: {
       short id = short(wParam);
       // TODO: with the link-tool flyout open, the hint of its button under the cursor.

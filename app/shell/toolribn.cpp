@@ -6,6 +6,7 @@
 #include "dbconst.h"
 #include "framewk.h"
 #include "geocontext.h"
+#include "locate.h"
 #include "quorlib.h"
 #include "sheetwnd.h"
 #include "statwnd.h"
@@ -73,8 +74,10 @@ LRESULT TToolRibbon::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnControlCommand((HWND)(UINT_PTR)LOWORD(lParam), HIWORD(lParam));
       switch (wParam) {
         case IDC_LOCATE:
+          if (GetMainWnd()) TLocateDlg dialog(GetMainWnd()->GetHandle());
+          return 1;
         case IDC_TOPONYM:
-          // TODO: the Locate dialogs 124 and 125 come with their modules.
+          // TODO: the Locate by Toponym dialog 125 comes with the toponyms.
           return 1;
         case IDC_REFRESH:
           if (CartoWnd) CartoWnd->Redraw(0, 0);

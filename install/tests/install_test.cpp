@@ -253,6 +253,18 @@ TEST_F(Installation, EachDefectEndsWithItsMessage) {
        "Error: Invalid format.\n\nThe installation file \"Install.Inf\" holds more entries than the "
        "installation can take.",
        0, [](Installation& t) { EXPECT_FALSE(t.ExistsDos("C:\\VOK\\VOK.EXE")); }},
+      {"Quit in the first dialog",
+       [](Installation& t) {
+         t.m_on[IDD_WELCOME] = [](HWND d, int) {
+           Press(d, IDCANCEL);
+           return true;
+         };
+       },
+       "", 0,
+       [](Installation& t) {
+         EXPECT_EQ(t.m_resultText, "The installation is NOT completed...");
+         EXPECT_FALSE(t.ExistsDos("C:\\VOK"));
+       }},
       {"Install.Inf missing", [](Installation& t) { fs::remove(t.m_root / "disks/DISK1/Install.Inf"); },
        "Error: No such file or directory.\n\nUnable to find the file A:\\Install.Inf", 0,
        [](Installation& t) { EXPECT_FALSE(t.ExistsDos("C:\\VOK\\Install.Inf")); }},
@@ -276,6 +288,28 @@ TEST_F(Installation, EachDefectEndsWithItsMessage) {
     }
     c.check(*this);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Behind the first dialog: the blue screen, brightest at the bottom right, the product's mark at
+// (15, 15) and the maker's plate 15 pixels from the bottom-right corner.
+TEST_F(Installation, MainWindowPaintsItsScreen) {
+  std::vector<COLORREF> seen;
+  m_on[IDD_WELCOME] = [&](HWND d, int) {
+    HDC dc = GetDC(0);
+    for (POINT p : {POINT{799, 599}, POINT{5, 5}, POINT{15, 15}, POINT{17, 17},
+                    POINT{800 - 15 - 96, 600 - 15 - 32}, POINT{800 - 15 - 95, 600 - 15 - 31}})
+      seen.push_back(GetPixel(dc, p.x, p.y));
+    ReleaseDC(0, dc);
+    Press(d, IDCANCEL);
+    return true;
+  };
+  EXPECT_EQ(Run(), 0);
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  EXPECT_EQ(seen, (std::vector<COLORREF>{RGB(0, 0, 255), black, black, white, black, white}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct BoxSeen {
 };
 std::vector<BoxSeen> Shown() {
   std::vector<BoxSeen> out;
-  for (const auto& b : win::message_boxes()) out.push_back({b.text, b.type & MB_ICONMASK});
+  for (const auto& b : win::message_boxes()) out.push_back({b.text, UINT(b.type & MB_ICONMASK)});
   return out;
 }
 
@@ -308,13 +308,57 @@ TEST_F(Steps, MoveToPointAnchorsAndTheSingleInstance) {
   SetActiveWindow(other);
   EXPECT_EQ(WinMain(hInst, hInst, (LPSTR) "", SW_SHOWNORMAL), 0);
   EXPECT_EQ(GetActiveWindow(), first.GetHandle());
-  win::FindSpec spec;
-  spec.class_name = "INSTALL:MAIN";
   int mains = 0;
   for (const auto& w : win::list_windows()) mains += w.class_name == "INSTALL:MAIN";
   EXPECT_EQ(mains, 1);
   DestroyWindow(other);
   first.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The gauge: dark blue up to its fraction, white beyond, the percentage inverted over both.
+TEST_F(Steps, GaugeFillsAndShowsItsPercentInverted) {
+  TWaitDlg wait;
+  ASSERT_EQ(wait.Open(0, MAKEINTRESOURCE(IDD_WAIT), 0), 1);
+  wait.SetRange(0, 200, "Decompressing...");
+  EXPECT_EQ(WindowText(wait.GetHandle()), "Decompressing...");
+  const RECT g = wait.gauge;
+  ASSERT_GT(g.right - g.left, 100);
+  int y = (g.top + g.bottom) / 2;
+  auto pixel = [&](int x) {
+    HDC dc = GetDC(wait.GetHandle());
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(wait.GetHandle(), dc);
+    return c;
+  };
+  // Pixels of the text box that differ from the colour under them.
+  auto inverted = [&](COLORREF left, COLORREF right, int split) {
+    int n = 0;
+    HDC dc = GetDC(wait.GetHandle());
+    for (int x = wait.textX; x < wait.textX + 50; ++x)
+      for (int yy = g.top; yy < g.bottom; ++yy)
+        n += GetPixel(dc, x, yy) != (x < split ? left : right);
+    ReleaseDC(wait.GetHandle(), dc);
+    return n;
+  };
+  const COLORREF blue = RGB(0, 0, 128), white = RGB(255, 255, 255);
+  wait.Advance(50);
+  EXPECT_EQ(wait.Percent(), 25);
+  int split = g.left + (g.right - g.left) / 4;
+  EXPECT_EQ(pixel(g.left + 1), blue);
+  EXPECT_EQ(pixel(split - 2), blue);
+  EXPECT_EQ(pixel(split + 2), white);
+  EXPECT_EQ(pixel(g.right - 2), white);
+  EXPECT_GT(inverted(blue, white, split), 10);
+  wait.Advance(150);
+  EXPECT_EQ(wait.Percent(), 100);
+  EXPECT_EQ(pixel(g.right - 2), blue);
+  EXPECT_GT(inverted(blue, blue, g.right), 10);
+  wait.Destroy();
+  EXPECT_FALSE(IsWindow(wait.GetHandle()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "cartownd.h"
 #include "msgbuf.h"
 #include "../../app/shell/tests/shell_fixture.h"
+#include "players_fixture.h"
 #include "vw/board.h"
 #include "winplat/clock.h"
 #include "winplat/user.h"
@@ -231,6 +232,46 @@ TEST_F(Board, NoBoardModelNoFreeze) {
   StartFreezeDelay(0);
   CancelFreeze();
   EXPECT_TRUE(vw::calls().empty());
+}
+
+// The board's input follows the Main player's video source at start; on the 16-bit board input 1
+// also takes the input-1 mode.
+class BoardPlayers : public PlayersTest {};
+
+TEST_F(BoardPlayers, StartFollowsTheMainPlayersSource) {
+  struct Case {
+    const char* model;
+    const char* source;
+    int input, mode;
+  } cases[] = {{"Bravado16", "1", 1, 1}, {"Bravado8", "1", 1, 0}, {"Bravado16", "2", 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.model << " " << c.source);
+    vw::reset_board();
+    m_table = std::make_unique<TPlayerTable>();
+    PlayerTable = m_table.get();
+    AddPlayer("COM1", "Dummy");
+    SetPlayerIni("LecteurPrincipal", "Dummy", "COM1:96,n,8,1", c.source, "Vok00SMP");
+    {
+      win::Script script;
+      AnswerId(script, nullptr);
+      ASSERT_EQ(m_table->Start(), 0);
+    }
+    ASSERT_TRUE(Player(0).State(TPlayer::stReady));
+    ASSERT_TRUE(SelectBoardModel(c.model, FALSE));
+    alignas(TVideoBoard) unsigned char slot[sizeof(TVideoBoard)];
+    VideoBoard = new (slot) TVideoBoard();
+    VideoBoard->Start();
+    EXPECT_EQ(vw::state().input, c.input);
+    EXPECT_EQ(vw::state().input1_mode, c.mode);
+    EXPECT_EQ(VideoBoard->Input(), c.input);
+    VideoBoard->~TVideoBoard();
+    VideoBoard = 0;
+    m_table.reset();
+    PlayerTable = 0;
+    win::comm::reset_comm();
+    m_bench = std::make_unique<bench::Bench>();
+  }
+  vw::reset_board();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // DDE commands on the sample index CDNSMP, with a simulated LDP-1450 playing the sample disc into
 // the board: a go-to moves the map and its advise loop hears of it; the save-frame command writes
 // the frame played.
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -114,6 +116,56 @@ TEST_F(DdeGoTo, GoToMovesTheMapAndTellsTheAdviseLoop) {
     EXPECT_GT(At<double>(sent, 94), -71.20);
   }
   EXPECT_TRUE(s_boxes.empty()) << s_boxes[0].text;
+}
+
+// A malformed command answers 0 and changes nothing: the frame shown stays and nothing is written.
+// Each block would go to frame 6 if it were taken.
+TEST_F(DdeGoTo, MalformedCommandsAnswerZeroAndChangeNothing) {
+  ASSERT_TRUE(m_dde.Execute(m_system, GoToBlock(46.80, -71.20, 1, -1, 20000)));
+  ASSERT_EQ(m_player->frame(), 20u);
+  TGeoContextRecord before = *CurrentContext;
+  Bytes short94 = GoToBlock(46.80, -71.20);
+  short94.pop_back();
+  Bytes otherCommand = GoToBlock(46.80, -71.20);
+  otherCommand[0] ^= 1;
+  Bytes shortPath = VideoBlock("C:\\FRAME.BMP");
+  shortPath.pop_back();
+  struct Case {
+    const char* name;
+    Bytes block;
+  } cases[] = {
+      {"94 bytes", short94},
+      {"datum 4", GoToBlock(46.80, -71.20, 4)},
+      {"datum -1", GoToBlock(46.80, -71.20, -1)},
+      {"projection 4", GoToBlock(46.80, -71.20, 1, 4)},
+      {"projection -2", GoToBlock(46.80, -71.20, 1, -2)},
+      {"projection 3", GoToBlock(304800, 5184000, 1, 3, 50000, -70.5)},
+      {"UTM far beyond its zone", GoToBlock(5e7, 5e7, 1, 1)},
+      {"latitude NaN", GoToBlock(std::nan(""), -71.20)},
+      {"longitude infinite", GoToBlock(46.80, INFINITY)},
+      {"latitude 95", GoToBlock(95.0, -71.20)},
+      {"other command", otherCommand},
+      {"one byte", Bytes(1, 0)},
+      {"83 bytes", shortPath},
+      {"path of 80 characters", VideoBlock(std::string(80, 'A'), 90)},
+      {"empty path", VideoBlock("")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(m_dde.Execute(m_system, c.block)) << c.name;
+    EXPECT_EQ(DdeGetLastError(m_dde.inst), DMLERR_NOTPROCESSED) << c.name;
+  }
+  HCONV carto = m_dde.Connect("CartoWnd");
+  ASSERT_TRUE(carto);
+  EXPECT_FALSE(m_dde.Execute(carto, GoToBlock(46.80, -71.20)));
+  uint8_t byte = 1;
+  EXPECT_EQ(DdeClientTransaction(&byte, 1, carto, m_dde.Hsz("CartoParam"),
+                                 RegisterClipboardFormat("CF_CARTOPARAM"), XTYP_POKE, 1000, nullptr),
+            nullptr);
+  EXPECT_EQ(DdeGetLastError(m_dde.inst), DMLERR_NOTPROCESSED);
+  EXPECT_EQ(m_player->frame(), 20u);
+  EXPECT_EQ(std::memcmp(&before, CurrentContext, sizeof before), 0);
+  EXPECT_FALSE(fs::exists(m_root / "C/FRAME.BMP"));
+  EXPECT_TRUE(s_boxes.empty());
 }
 
 // The frame played, without the layers, at the path given; a file that cannot be made is refused.

@@ -315,54 +315,6 @@ TEST_F(DdeServer, ConnectsNeedOurContextAndTopic) {
   }
 }
 
-// Every malformed command answers 0 and leaves the frame context alone; a poke is refused.
-TEST_F(DdeServer, MalformedCommandsAnswerZeroAndChangeNothing) {
-  HCONV system = Connect("System");
-  HCONV carto = Connect("CartoWnd");
-  ASSERT_TRUE(system && carto);
-  ShowMap();
-  TGeoContextRecord before = *CurrentContext;
-  Bytes short94 = GoToBlock(46.80, -71.20);
-  short94.pop_back();
-  Bytes shortPath = VideoBlock("C:\\FRAME.BMP");
-  shortPath.pop_back();
-  Bytes unknown = GoToBlock(46.80, -71.20);
-  unknown[0] ^= 1;
-  struct Case {
-    const char* name;
-    Bytes block;
-  } cases[] = {
-      {"94 bytes", short94},
-      {"datum 4", GoToBlock(46.80, -71.20, 4)},
-      {"datum -1", GoToBlock(46.80, -71.20, -1)},
-      {"projection 4", GoToBlock(46.80, -71.20, 1, 4)},
-      {"projection -2", GoToBlock(46.80, -71.20, 1, -2)},
-      {"latitude NaN", GoToBlock(std::nan(""), -71.20)},
-      {"longitude infinite", GoToBlock(46.80, INFINITY)},
-      {"latitude 95", GoToBlock(95.0, -71.20)},
-      {"UTM beyond its zone", GoToBlock(5e7, 5e7, 1, 1)},
-      {"projection 3", GoToBlock(304800, 5180000, 1, 3)},
-      {"unknown scale", GoToBlock(46.80, -71.20, 1, -1, 12345)},
-      {"83 bytes", shortPath},
-      {"path of 80 characters", VideoBlock(std::string(80, 'A'), 90)},
-      {"empty path", VideoBlock("")},
-      {"other command", unknown},
-      {"one byte", Bytes(1, 0)},
-  };
-  for (const Case& c : cases) {
-    EXPECT_FALSE(Execute(system, c.block)) << c.name;
-    EXPECT_EQ(DdeGetLastError(m_client), DMLERR_NOTPROCESSED) << c.name;
-  }
-  EXPECT_FALSE(Execute(carto, GoToBlock(46.80, -71.20)));
-  EXPECT_EQ(std::memcmp(&before, CurrentContext, sizeof before), 0);
-  uint8_t byte = 1;
-  EXPECT_EQ(DdeClientTransaction(&byte, 1, carto, Hsz("CartoParam"),
-                                 RegisterClipboardFormat("CF_CARTOPARAM"), XTYP_POKE, 1000,
-                                 nullptr),
-            nullptr);
-  EXPECT_EQ(DdeGetLastError(m_client), DMLERR_NOTPROCESSED);
-}
-
 // Stopped, the service is gone and its clients are disconnected; a second start is refused.
 TEST_F(DdeServer, StartsOnceAndStopsItsConversations) {
   EXPECT_FALSE(TDdeServer::Start());

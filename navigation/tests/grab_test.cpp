@@ -102,7 +102,7 @@ class Grab : public ShellTest {
   void TearDown() override {
     DrawMapOverlay = DrawLayers;
     FreePrinterChoice();
-    VideoBoard->~TVideoBoard();
+    if (VideoBoard) VideoBoard->~TVideoBoard();
     VideoBoard = 0;
     CartoWnd = 0;
     MessageBoxHook = 0;
@@ -318,6 +318,27 @@ TEST_F(Grab, PrintDialogPrintsOnePageOrTellsTheSpoolerError) {
     EXPECT_NEAR(int((got >> 8) & 0xFF), e[1], 8);
     EXPECT_NEAR(int(got & 0xFF), e[0], 8);
   }
+}
+
+// Cancel in the abort window while the page prints: the job is dropped and the user is told.
+std::string abortCaption;
+TEST_F(Grab, AbortWindowCancelStopsThePrint) {
+  abortCaption.clear();
+  DrawMapOverlay = [](HDC) {
+    if (HWND abort = win::find_dialog_by_template(101)) {
+      char text[32] = "";
+      GetWindowText(abort, text, sizeof text);
+      abortCaption = text;
+      PostMessage(abort, WM_COMMAND, IDCANCEL, 0);
+    }
+  };
+  TPrintDlg dlg(0);
+  EXPECT_EQ(dlg.Print(), SP_APPABORT);
+  EXPECT_EQ(abortCaption, "To Print");
+  EXPECT_TRUE(dlg.Aborted());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The printing task has been interrupted by the user");
+  EXPECT_EQ(win::find_dialog_by_template(101), nullptr);
 }
 
 TEST_F(Grab, PrinterSetupKeepsTheChosenPrinter) {

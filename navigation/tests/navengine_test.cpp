@@ -105,8 +105,8 @@ TEST_F(NavEngine, MoveSearchesAndSetsTheContext) {
   EXPECT_EQ(meridian, -69.0);
   EXPECT_NEAR(c.metres_per_px_x, 1905.0 / 616, 1e-9);
   EXPECT_NEAR(c.metres_per_px_y, 1428.75 / 430, 1e-9);
-  EXPECT_EQ(c.frame_scale, 50000);
-  EXPECT_EQ(c.code_scale, 50000);
+  EXPECT_EQ(int32_t(c.frame_scale), 50000);
+  EXPECT_EQ(int32_t(c.code_scale), 50000);
   TNavPosition shown;
   context->GetPosition(&shown);
   EXPECT_EQ(shown.key, 300001u);
@@ -134,7 +134,7 @@ TEST_F(NavEngine, MoveSearchesAndSetsTheContext) {
   // The next scale: frame 20, with the denominator of code 4.
   ASSERT_EQ(Go(46.80, -71.20, 4, 0, 12), 20);
   EXPECT_EQ(m_player->frame(), 20u);
-  EXPECT_EQ(c.code_scale, 20000);
+  EXPECT_EQ(int32_t(c.code_scale), 20000);
   EXPECT_NEAR(c.metres_per_px_x, 762.0 / 616, 1e-9);
   EXPECT_TRUE(s_boxes.empty()) << s_boxes[0].text;
 }
@@ -187,6 +187,35 @@ TEST_F(NavEngine, PlayerFailures) {
   m_player->set_power(false);
   EXPECT_EQ(Go(46.80, -71.20, 4, 0, 12), -3);
   EXPECT_FALSE(Player(0).State(TPlayer::stReady));
+  EXPECT_FALSE(GetGeoContext()->IsValid());
+}
+
+// A switch to a player whose disc has no calibration: -5, no search, the frame rectangle cleared and
+// the calibration asked for. A scale code the internal base lacks: the frame is searched but the
+// context cannot be set, -2.
+TEST_F(NavEngine, NoCalibrationAndNoContext) {
+  ASSERT_EQ(OpenIndex(), 0);
+  uint32_t frame = m_player->frame();
+  NavigIndexDb.player = 1;
+  m_map.SetPlacement({0, 0, 696, 470});
+  s_answers = {IDNO};
+  EXPECT_EQ(Go(46.80, -71.20, 3, 0, 12), -5);
+  EXPECT_EQ(NavigIndexDb.PlayerIndex(), 0);
+  EXPECT_FALSE(m_map.HasFrame());
+  EXPECT_EQ(m_player->frame(), frame);
+  ASSERT_EQ(s_boxes.size(), 1u);
+  EXPECT_EQ(s_boxes[0].text.rfind("The geographic navigation requires a geometric adjustment", 0), 0u);
+  EXPECT_EQ(s_boxes[0].caption, "Vok");
+  EXPECT_EQ(s_boxes[0].style, UINT(MB_YESNO | MB_ICONQUESTION));
+
+  m_map.SetPlacement({0, 0, 698, 472});
+  TCalibration record;
+  ASSERT_TRUE(InternalDb.LoadCalibrations(&record));
+  LONG code = 3;
+  ASSERT_EQ(VsKeyFind(SCALE_CODE, &code, sizeof code, InternalDb.Area(), InternalDb.DbNumber()), 0);
+  ASSERT_EQ(VsRecDelete(InternalDb.Area(), InternalDb.DbNumber()), 0);
+  EXPECT_EQ(Go(46.80, -71.20, 3, 0, 12), -2);
+  EXPECT_EQ(m_player->frame(), 6u);
   EXPECT_FALSE(GetGeoContext()->IsValid());
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "navdlg.h"
 #include "navindex_fixture.h"
 #include "navrec.h"
 
@@ -43,6 +44,18 @@ TEST_F(NavIndex, LoadGoesToTheStartFrameAndWritesTheIni) {
   std::string ini = IniText();
   EXPECT_NE(ini.find("BD_Navig=CDNSMP"), std::string::npos) << ini;
   EXPECT_NE(ini.find("RepertoireNavig=C:\\VOK\\NAVIG\r\n"), std::string::npos) << ini;
+}
+
+// An index whose name begins "E_" shows its notice once loaded.
+TEST_F(NavIndex, PreliminaryIndexShowsItsNotice) {
+  for (const char* ext : {"inf", "hdr", "clf", "nx1", "nx2", "nx3", "nx4", "nx5", "DLL", "CEL"})
+    fs::copy_file(Navig((std::string("CDNSMP.") + ext).c_str()), Navig((std::string("E__SMP.") + ext).c_str()));
+  NavigIndexDb.SetIndexName("E__SMP");
+  EXPECT_EQ(NavigIndexDb.Load(InternalDb, 7), 0);
+  ASSERT_EQ(s_boxes.size(), 1u);
+  EXPECT_EQ(s_boxes[0].text.rfind("This navigation index is a preliminary edition", 0), 0u);
+  EXPECT_EQ(s_boxes[0].style, UINT(MB_ICONINFORMATION));
+  EXPECT_EQ(GetGeoContext()->FrameNumber(), 6);
 }
 
 // Each fault of the index or its surroundings gives its code and its one message; only a missing
@@ -234,6 +247,78 @@ TEST_F(NavIndex, CellOnOtherDiscs) {
   short holder = -1;
   EXPECT_FALSE(NavigIndexDb.ResolveOtherDisc(cellAddress, copy, &holder));
   EXPECT_TRUE(s_boxes.empty()) << s_boxes[0].text;
+}
+
+}  // namespace
+
+namespace {
+
+// Dialog 129: the indexes of the directory, the one shown proposed with its title and territory;
+// OK loads it, and stays open when the index does not control the disc; Cancel reloads the index
+// shown before.
+TEST_F(NavIndex, NavigationIndexDialog) {
+  ASSERT_EQ(NavigIndexDb.Load(InternalDb, 7), 0);
+  ASSERT_EQ(GetGeoContext()->FrameNumber(), 6);
+  std::ofstream(Navig("OTHER.nx5")) << "";  // an index without its other files
+  std::vector<std::string> listed;
+  std::string title, territory, path;
+  BOOL okEnabled = FALSE, stayed = FALSE;
+  win::Script script;
+  script
+      .when([](const win::IdleInfo&) { return Dialog(129) != nullptr; },
+            [&] {
+              HWND d = Dialog(129);
+              EXPECT_FALSE(NavigIndexDb.IsOpen());
+              EXPECT_FALSE(GetGeoContext()->IsValid());
+              int n = int(SendDlgItemMessage(d, 240, LB_GETCOUNT, 0, 0));
+              for (int i = 0; i < n; ++i) {
+                char text[32] = "";
+                SendDlgItemMessage(d, 240, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+                listed.push_back(text);
+              }
+              title = Text(d, 243);
+              territory = Text(d, 244);
+              path = Text(d, 241);
+              okEnabled = IsWindowEnabled(GetDlgItem(d, IDOK));
+              // The other index has no title: OK is disabled while it is selected.
+              SendDlgItemMessage(d, 240, LB_SETCURSEL, 1, 0);
+              SendMessage(d, WM_COMMAND, 240, MAKELPARAM(vok_handle_value(GetDlgItem(d, 240)), LBN_SELCHANGE));
+              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDOK)));
+              EXPECT_EQ(Text(d, 243), "");
+              SendDlgItemMessage(d, 240, LB_SETCURSEL, 0, 0);
+              SendMessage(d, WM_COMMAND, 240, MAKELPARAM(vok_handle_value(GetDlgItem(d, 240)), LBN_SELCHANGE));
+              // The disc in the player is not the index's: OK meets 32763 and the dialog stays.
+              Player(0).SetDiscId("Vok00XYZ");
+              SendMessage(d, WM_COMMAND, IDOK, 0);
+              stayed = Dialog(129) != nullptr;
+              Player(0).SetDiscId("Vok00SMP");
+              SendMessage(d, WM_COMMAND, IDOK, 0);
+            });
+  TNavIndexDlg dlg(NavigIndexDb, InternalDb);
+  EXPECT_EQ(dlg.Run(0), IDOK);
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(listed, std::vector<std::string>({"CDNSMP", "OTHER"}));
+  EXPECT_EQ(title, "Sample territory");
+  EXPECT_EQ(territory, "Test area");
+  EXPECT_EQ(path, "C:\\VOK\\NAVIG");
+  EXPECT_TRUE(okEnabled);
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(s_boxes.size(), 1u);
+  EXPECT_EQ(s_boxes[0].text.rfind("The navigation index\"CDNSMP\" does not control", 0), 0u);
+  EXPECT_TRUE(NavigIndexDb.IsOpen());
+  EXPECT_EQ(GetGeoContext()->FrameNumber(), 6);
+
+  // Cancel: the index shown before is loaded again, without a move, and navigation resumes.
+  s_boxes.clear();
+  win::Script cancel;
+  cancel.when([](const win::IdleInfo&) { return Dialog(129) != nullptr; },
+              [&] { SendMessage(Dialog(129), WM_COMMAND, IDCANCEL, 0); });
+  EXPECT_EQ(dlg.Run(0), IDCANCEL);
+  EXPECT_TRUE(cancel.done());
+  EXPECT_TRUE(NavigIndexDb.IsOpen());
+  EXPECT_TRUE(GetGeoContext()->IsValid());
+  EXPECT_EQ(GetGeoContext()->FrameNumber(), 6);
+  EXPECT_TRUE(s_boxes.empty());
 }
 
 }  // namespace

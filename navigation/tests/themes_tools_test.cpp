@@ -2,6 +2,9 @@
 #include <cstring>
 
 #include "appwnd.h"
+#include "prefs.h"
+#include "statwnd.h"
+#include "toolbox.h"
 #include "navindex_fixture.h"
 #include "themes.h"
 #include "winplat/testing.h"
@@ -24,6 +27,9 @@ class ThemeTools : public NavIndexTest {
     NavIndexTest::SetUp();
     ASSERT_EQ(OpenIndex(), 0);
     ASSERT_EQ(main.Open(1), 1);
+    stat.SetPlacement({0, 560, 800, 36});
+    StatWnd = &stat;
+    ASSERT_EQ(stat.Open(1), 1);
     owner = CreateWindow("Static", "", WS_POPUP, 0, 0, 200, 200, 0, 0, hInst, 0);
     for (int id : {380, 320, 321})
       CreateWindow("ListBox", "", WS_CHILD | LBS_USETABSTOPS, 0, 0, 60, 60, owner,
@@ -31,6 +37,11 @@ class ThemeTools : public NavIndexTest {
   }
   void TearDown() override {
     DestroyWindow(owner);
+    // Moves with mode 4 opened the navigation tool boxes in the main window.
+    CloseToolBoxes();
+    ResetToolBoxes();
+    stat.Destroy();
+    StatWnd = 0;
     main.Destroy();
     NavIndexTest::TearDown();
   }
@@ -54,8 +65,13 @@ class ThemeTools : public NavIndexTest {
     }
     return items;
   }
+  std::string Pane(short i) {
+    char text[256];
+    return stat.GetPaneText(text, i) < 0 ? "<none>" : text;
+  }
   HWND owner = 0;
   TPlainMain main;
+  TStatWnd stat;
 };
 
 // Only what reaches a frame at the point is listed: 1:20 000 falls in a gap at the second point,
@@ -120,12 +136,60 @@ TEST_F(ThemeTools, ScaleBoxGoesToTheNextScale) {
   EXPECT_TRUE(s_boxes.empty());
 }
 
+// The box's 320 opens dialog 139 on the point's scales with the frame's selected; the scale chosen
+// there with OK is where the map goes.
+TEST_F(ThemeTools, ScaleDialogChoosesTheScale) {
+  ASSERT_EQ(Go(46.80, -71.20, 3, 0), 6);
+  Preferences.thousands = ',';
+  TScaleTool tool;
+  POINT centre = {348, 235};
+  tool.LButtonDown(0, &centre);
+  HWND box = tool.ScaleBox();
+  ASSERT_NE(box, nullptr);
+  std::vector<std::string> scales, formats;
+  win::Script script;
+  script.when([](const win::IdleInfo&) { return win::find_dialog_by_template(139) != nullptr; },
+              [&] {
+                HWND d = win::find_dialog_by_template(139);
+                HWND s = GetDlgItem(d, 320);
+                for (int i = 0; i < SendMessage(s, LB_GETCOUNT, 0, 0); ++i) {
+                  char text[32] = {};
+                  SendMessage(s, LB_GETTEXT, i, (LPARAM)text);
+                  scales.push_back(text);
+                }
+                EXPECT_EQ(SendMessage(s, LB_GETCURSEL, 0, 0), 1);
+                SendMessage(s, LB_SETCURSEL, 0, 0);
+                SendMessage(d, WM_COMMAND, 320, MAKELONG(WORD((UINT_PTR)s), LBN_SELCHANGE));
+                char text[32] = {};
+                SendDlgItemMessage(d, 321, LB_GETTEXT, 0, (LPARAM)text);
+                formats.push_back(text);
+                EXPECT_EQ(SendDlgItemMessage(d, 321, LB_GETCURSEL, 0, 0), 0);
+                SendMessage(d, WM_COMMAND, IDOK, 0);
+              });
+  SendMessage(box, WM_COMMAND, 320, MAKELONG(WORD((UINT_PTR)GetDlgItem(box, 320)), BN_CLICKED));
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(tool.ScaleBox(), nullptr);
+  EXPECT_EQ(scales, (std::vector<std::string>{"20,000", "50,000"}));
+  ASSERT_EQ(formats.size(), 1u);
+  // The format in centimetres and the small unit of the preferences.
+  char unit[4] = {};
+  std::memcpy(unit, Preferences.units + 6, 3);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "5%c08 %s", Preferences.decimal, unit);
+  EXPECT_EQ(formats[0], expected);
+  EXPECT_EQ(GetGeoContext()->FrameNumber(), 20);
+  Preferences.thousands = ' ';
+}
+
 // Dialog 146 lists the themes covering the point with the current one chosen; choosing another
 // theme and OK moves there. Where the current theme does not cover the point it does not open.
 TEST_F(ThemeTools, ThemeDialogMovesToTheChosenTheme) {
   ASSERT_EQ(Go(46.80, -71.20, 4, 0), 20);
   TThemeTool tool;
-  std::vector<std::string> themes, scales;
+  std::vector<std::string> themes, scales, names;
+  short paneAfter = 0;
+  StatWnd->ResetPanes(0);
+  ASSERT_EQ(stat.GetPaneId(2), 291);
   win::Script script;
   script.when([](const win::IdleInfo&) { return win::find_dialog_by_template(146) != nullptr; },
               [&] {
@@ -137,8 +201,14 @@ TEST_F(ThemeTools, ThemeDialogMovesToTheChosenTheme) {
                   themes.push_back(text);
                 }
                 EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 0);
+                // While the list has the focus the status line shows the theme's second name.
+                SendMessage(d, WM_COMMAND, 380, MAKELONG(WORD((UINT_PTR)list), LBN_SETFOCUS));
+                names.push_back(Pane(0));
                 SendMessage(list, LB_SETCURSEL, 1, 0);
                 SendMessage(d, WM_COMMAND, 380, MAKELONG(WORD((UINT_PTR)list), LBN_SELCHANGE));
+                names.push_back(Pane(0));
+                SendMessage(d, WM_COMMAND, 380, MAKELONG(WORD((UINT_PTR)list), LBN_KILLFOCUS));
+                paneAfter = stat.GetPaneId(2);
                 HWND s = GetDlgItem(d, 320);
                 for (int i = 0; i < SendMessage(s, LB_GETCOUNT, 0, 0); ++i) {
                   char text[32] = {};
@@ -153,6 +223,8 @@ TEST_F(ThemeTools, ThemeDialogMovesToTheChosenTheme) {
   EXPECT_TRUE(script.done());
   EXPECT_EQ(themes, (std::vector<std::string>{"Topographic", "Aerial"}));
   EXPECT_EQ(scales.size(), 1u);
+  EXPECT_EQ(names, (std::vector<std::string>{"Topographic map", "Aerial photographs"}));
+  EXPECT_EQ(paneAfter, 291);
   // Frame 20's centre (46.799, -71.200) is row 0 of theme 1's grid.
   EXPECT_EQ(GetGeoContext()->FrameNumber(), 101);
 

@@ -8,15 +8,18 @@
 #include "quorlib.h"
 #include "sheetwnd.h"
 #include "toolbox_fixture.h"
+#include "toolboxp.h"
 #include "vokmsg.h"
 #include "winplat/testing.h"
 
 namespace {
 
-// A ribbon of the navigation template opened with or without replace.
+// A ribbon of the navigation template (or another) opened with or without replace.
 class TTestRibbon : public TToolRibbon {
  public:
-  explicit TTestRibbon(short replace) : TToolRibbon(replace, MAKEINTRESOURCE(6050)) { Open(); }
+  explicit TTestRibbon(short replace, WORD templ = 6050) : TToolRibbon(replace, MAKEINTRESOURCE(templ)) {
+    Open();
+  }
   LRESULT wndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (LRESULT r = TToolRibbon::wndProc(message, wParam, lParam)) return r;
     return TToolBox::wndProc(message, wParam, lParam);
@@ -153,6 +156,15 @@ TEST_F(ToolBoxes, SlotsAreReplacedOneOrBoth) {
   EXPECT_EQ(GetCurrentTool(), nullptr);
   EXPECT_EQ(ToolBoxState() & (TS_REPLACING | TS_CLOSING | TS_KEEPPALETTE | TS_KEEPRIBBON), 0);
   win::run_pending();  // the framework deletes the closed objects
+}
+
+// A template that cannot be loaded gives an empty tool box in the slot.
+TEST_F(ToolBoxes, MissingTemplateGivesAnEmptyBox) {
+  TToolBox* ribbon = new TTestRibbon(0, 6999);
+  ASSERT_EQ(GetRibbon(), ribbon);
+  EXPECT_TRUE(IsWindow(ribbon->GetHandle()));
+  EXPECT_EQ(GetWindow(ribbon->GetHandle(), GW_CHILD), nullptr);
+  EXPECT_EQ(RibbonTemplate(), 6999);
 }
 
 // A palette replacing a palette takes over its navigation tool; a fresh one starts with 6100.
@@ -319,6 +331,131 @@ TEST_F(ToolBoxes, DroppedListKeysAndFocus) {
   SetFocus(Control(ribbon, 6409));
   SendMessage(ribbon->GetHandle(), CTLN_FOCUSIN, 6409, 0);
   EXPECT_EQ(GetFocus(), app.GetHandle());
+}
+
+// The watch runs a loop of its own once the list has dropped: input for another window closes the
+// list and ends it; a quit read there ends it at once and reaches the program's loop.
+TEST_F(ToolBoxes, DropDownWatchClosesTheListAndPassesAQuitOn) {
+  ValidContext();
+  TTestRibbon* ribbon = new TTestRibbon(0);
+  HWND combo = ribbon->AddCombo();
+  for (const char* s : {"one", "two"}) SendMessage(combo, CB_ADDSTRING, 0, (LPARAM)s);
+  TToolBoxModule& m = ToolBoxModule();
+  auto drop = [&] {
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    SendMessage(ribbon->GetHandle(), WM_COMMAND, 6403, MAKELONG(WORD((UINT_PTR)combo), CBN_DROPDOWN));
+    ASSERT_EQ(m.dropDown, combo);
+    ASSERT_NE(m.dropTimer, 0u);
+  };
+  auto watching = [&](const win::IdleInfo&) { return m.dropDown && !m.dropTimer; };
+  // The program's loop, until the list closes or a quit arrives: the quit's code, else -1.
+  auto loop = [&] {
+    MSG msg;
+    while (m.dropDown) {
+      if (!GetMessage(&msg, 0, 0, 0)) return int(msg.wParam);
+      DispatchMessage(&msg);
+    }
+    return -1;
+  };
+
+  drop();
+  {
+    win::Script script;
+    script.when(watching, [&] { PostMessage(stat.GetHandle(), WM_LBUTTONDOWN, 0, MAKELONG(5, 5)); });
+    EXPECT_EQ(loop(), -1);
+    EXPECT_TRUE(script.done());
+  }
+  EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(m.dropDown, nullptr);
+
+  drop();
+  {
+    win::Script script;
+    script.when(watching, [&] { PostQuitMessage(3); });
+    EXPECT_EQ(loop(), 3);
+    EXPECT_TRUE(script.done());
+  }
+  CloseToolBoxDropDown();
+  EXPECT_EQ(m.dropDown, nullptr);
+}
+
+// A real click on the Sheets box: the click comes while the box holds the mouse, the focus comes
+// back to the main window afterwards.
+TEST_F(ToolBoxes, ClickOnTheSheetsBox) {
+  ValidContext();
+  OpenNavToolBoxes();
+  win::run_pending();
+  TToolBox* ribbon = GetRibbon();
+  win::click_window(Control(ribbon, 6600));
+  MSG msg;
+  for (int i = 0; i < 20 && PeekMessage(&msg, 0, 0, 0, PM_REMOVE); ++i) DispatchMessage(&msg);
+  EXPECT_TRUE(Checked(ribbon, 6600));
+  EXPECT_NE(*map.GetSheetsWndRef(), nullptr);
+  EXPECT_EQ(GetFocus(), app.GetHandle());
+}
+
+// Hidden tool boxes stay hidden through a move of the main window until they are shown again.
+TEST_F(ToolBoxes, ShowAndHideAcrossMoves) {
+  ValidContext();
+  OpenNavToolBoxes();
+  win::run_pending();
+  HWND ribbon = GetRibbon()->GetHandle(), palette = GetPalette()->GetHandle();
+  ShowToolBoxes(FALSE);
+  EXPECT_FALSE(IsWindowVisible(ribbon));
+  EXPECT_FALSE(IsWindowVisible(palette));
+  PostMessage(ribbon, WM_MOVE, 0, 0);
+  win::run_pending();
+  EXPECT_FALSE(IsWindowVisible(ribbon));
+  ShowToolBoxes(TRUE);
+  EXPECT_TRUE(IsWindowVisible(ribbon));
+  EXPECT_TRUE(IsWindowVisible(palette));
+  HideToolBoxesForMove();
+  EXPECT_FALSE(IsWindowVisible(palette));
+  win::run_pending();
+  EXPECT_TRUE(IsWindowVisible(ribbon));
+  EXPECT_TRUE(IsWindowVisible(palette));
+}
+
+class TTestPopup : public TToolPopup {
+ public:
+  using TToolPopup::TToolPopup;
+  LPCSTR GetTemplate() override { return MAKEINTRESOURCE(148); }
+};
+
+// A popup opens right of and below its button, flipped left or up at the screen's edges when the
+// restrictions allow it.
+TEST_F(ToolBoxes, PopupBesideItsButton) {
+  RECT screen;
+  GetWindowRect(GetDesktopWindow(), &screen);
+  struct Case {
+    int x, y;
+    WORD restrictions;
+    bool left, up;
+  } const cases[] = {
+      {100, 100, 0, false, false},
+      {int(screen.right) - 20, 100, 0, true, false},
+      {100, int(screen.bottom) - 20, 0, false, true},
+      {int(screen.right) - 20, int(screen.bottom) - 20, 0x4, false, true},
+      {int(screen.right) - 20, int(screen.bottom) - 20, 0x1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.restrictions);
+    HWND button = CreateWindow("Button", "", WS_POPUP | WS_VISIBLE, c.x, c.y, 20, 20, 0, 0, hInst, 0);
+    TToolPopup::placementRestrictions = c.restrictions;
+    TTestPopup popup(button);
+    ASSERT_EQ(popup.Show(), 1);
+    EXPECT_TRUE(popup.IsOpen());
+    RECT r;
+    GetWindowRect(popup.GetHandle(), &r);
+    EXPECT_EQ(r.left, c.left ? c.x - (r.right - r.left) : c.x + 20);
+    EXPECT_EQ(r.top, c.up ? c.y - (r.bottom - r.top) : c.y + 20);
+    EXPECT_TRUE(IsWindowVisible(popup.GetHandle()));
+    EXPECT_NE(GetActiveWindow(), popup.GetHandle());
+    popup.Destroy();
+    EXPECT_FALSE(popup.IsOpen());
+    DestroyWindow(button);
+  }
+  TToolPopup::placementRestrictions = 0;
 }
 
 }  // namespace

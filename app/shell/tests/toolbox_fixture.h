@@ -12,6 +12,7 @@
 #include "statwnd.h"
 #include "tool.h"
 #include "toolbox.h"
+#include "winplat/clock.h"
 #include "winplat/dialog.h"
 #include "winplat/testing.h"
 #include "winplat/user.h"
@@ -34,6 +35,8 @@ class ToolBoxTest : public ShellTest {
       std::filesystem::copy_file(std::filesystem::path(std::getenv("VOK_BIN_DIR")) / dll,
                                  m_root / "C/WINDOWS/SYSTEM" / dll,
                                  std::filesystem::copy_options::overwrite_existing);
+    win::machine_mut().clock_mode = win::ClockMode::Virtual;
+    win::clock::reset_clock();
     win::reset_user();
     win::reset_dialogs();
     ResetToolBoxes();

@@ -22,4 +22,8 @@ grep -q "the program has settled; screenshot written" "$work/stderr" || { echo "
 # An 800 x 600 PNG: the signature, then the IHDR width and height.
 head -c 24 "$shot" | od -An -tx1 | tr -d ' \n' | grep -q '^89504e470d0a1a0a0000000d4948445200000320' \
   || { echo "FAIL: $shot is not an 800-pixel-wide PNG"; exit 1; }
+# The orderly close wrote the index it navigated on and the player's disc back.
+ini=$(find "$work/machine" -ipath '*/windows/vok.ini' | head -1)
+grep -q '^BD_Navig=CDNSMP' "$ini" || { echo "FAIL: BD_Navig not written back"; exit 1; }
+grep -q '^IDDisque=Vok00SMP' "$ini" || { echo "FAIL: the disc identifier not written back"; exit 1; }
 echo "headless run ok"

@@ -16,9 +16,9 @@ TEST_F(ActivationTest, SetActiveWindowSequenceAndRaiseFlags) {
   trace().clear();
   EXPECT_EQ(SetActiveWindow(a), b);
   EXPECT_EQ(names({{a, "A"}, {b, "B"}, {p, "P"}}),
-            (Lines{"B NCACTIVATE", "B ACTIVATE", "A POSCHANGING 0x3", "A POSCHANGED 0x3",
-                   "P POSCHANGING 0x13", "P POSCHANGED 0x13", "A NCACTIVATE", "A ACTIVATE",
-                   "B KILLFOCUS", "A SETFOCUS"}));
+            (Lines{"B NCACTIVATE", "B ACTIVATE", "A POSCHANGING 0x3", "P ERASEBKGND",
+                   "A POSCHANGED 0x3", "P POSCHANGING 0x13", "P POSCHANGED 0x13", "A NCACTIVATE",
+                   "A ACTIVATE", "B KILLFOCUS", "A SETFOCUS"}));
   const Seen& deact = trace()[1];
   EXPECT_EQ(deact.wp, WA_INACTIVE);
   EXPECT_EQ(LOWORD(deact.lp), vok_handle_value(a));
@@ -31,7 +31,8 @@ TEST_F(ActivationTest, SetActiveWindowSequenceAndRaiseFlags) {
   SetActiveWindow(p);
   Lines got = names({{a, "A"}, {p, "P"}});
   EXPECT_EQ(got[0], "P POSCHANGING 0x3");
-  EXPECT_EQ(got[2], "A POSCHANGING 0x13");
+  EXPECT_EQ(got[1], "P ERASEBKGND") << "what it gained is erased before the move returns";
+  EXPECT_EQ(got[3], "A POSCHANGING 0x13");
   EXPECT_EQ(GetTopWindow(nullptr), p);
   EXPECT_EQ(GetWindow(p, GW_HWNDNEXT), a);
 
@@ -101,11 +102,12 @@ TEST_F(ActivationTest, ShowMoveAndSizeFlags) {
   trace().clear();
   MoveWindow(a, 30, 25, 300, 200, TRUE);
   EXPECT_EQ(names({{a, "A"}}),
-            (Lines{"A POSCHANGING 0x14", "A POSCHANGED 0x14", "A MOVE"}));
+            (Lines{"A POSCHANGING 0x14", "A NCPAINT", "A ERASEBKGND", "A POSCHANGED 0x14",
+                   "A MOVE"}));
   trace().clear();
   MoveWindow(a, 30, 25, 320, 200, TRUE);
   EXPECT_EQ(names({{a, "A"}}), (Lines{"A POSCHANGING 0x14", "A GETMINMAXINFO", "A NCCALCSIZE",
-                                     "A POSCHANGED 0x14", "A SIZE"}));
+                                     "A NCPAINT", "A ERASEBKGND", "A POSCHANGED 0x14", "A SIZE"}));
   // A WM_MOVE handler moving the window to the same place does not recurse.
   int moves = 0;
   handler() = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {

@@ -26,9 +26,9 @@ TEST_F(WindowTest, CreationSendsWindows31OrderBeforeReturning) {
   EXPECT_TRUE(style_at_first & WS_THICKFRAME);
   EXPECT_EQ(names({{a, "A"}}),
             (Lines{"A GETMINMAXINFO", "A NCCREATE", "A NCCALCSIZE", "A CREATE", "A SIZE",
-                   "A MOVE", "A SHOWWINDOW", "A POSCHANGING 0x43", "A POSCHANGED 0x43",
-                   "A ACTIVATEAPP", "A POSCHANGING 0x3", "A POSCHANGED 0x3", "A NCACTIVATE",
-                   "A ACTIVATE", "A SETFOCUS"}));
+                   "A MOVE", "A SHOWWINDOW", "A POSCHANGING 0x43", "A NCPAINT",
+                   "A ERASEBKGND", "A POSCHANGED 0x43", "A ACTIVATEAPP", "A POSCHANGING 0x3",
+                   "A POSCHANGED 0x3", "A NCACTIVATE", "A ACTIVATE", "A SETFOCUS"}));
   EXPECT_EQ(GetActiveWindow(), a);
   EXPECT_EQ(GetFocus(), a);
 

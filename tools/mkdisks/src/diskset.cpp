@@ -144,7 +144,7 @@ std::string parse_manifest(const std::string& text, const std::string& base_dir,
       std::sort(names.begin(), names.end());
       for (const std::string& name : names) {
         Entry x = e;
-        x.destination = upper(name);
+        x.destination = name;
         x.file = (file / name).string();
         expanded.push_back(x);
       }
@@ -273,6 +273,9 @@ std::string write_disks(Manifest m, const std::string& out_dir) {
     fs::create_directories(d, ec);
     if (!write_file(d / e.stored, stored[i].data(), stored[i].size()))
       return "cannot write " + (d / e.stored).string();
+    // A file stored as it stands keeps its permissions: the installer runs from diskette 1.
+    if (e.plain || e.section.empty())
+      fs::permissions(d / e.stored, fs::status(e.file, ec).permissions(), ec);
   }
   for (const auto& old : fs::directory_iterator(out, ec)) {
     std::string name = old.path().filename().string();

@@ -15,7 +15,7 @@
 //       variants stored together); empty for the other sections;
 //       plain: stored as it stands under its destination name;
 //       a destination "*" stands for every file of the folder `file` names, in name order, each
-//       under its name in capitals (not for TOPONYME).
+//       under its own name (not for TOPONYME).
 //   loose|<name>|<file>     a file on the current diskette's root without an entry (the installer).
 // A compressed file is stored as its destination name with the extension's last character made
 // '_' ("VOK.EXE" -> "VOK.EX_", "A.B" -> "A.B_", "README" -> "README._"), or under the destination

@@ -117,7 +117,7 @@ TEST_F(DiskSet, ManifestGivesMarkersNamesAndInstallInf) {
             "[APPLICATION]\r\nVOK.EXE=VOK.EX_,1,3000\r\nEGLISE.BMP=EGLISE.BM_,1,10\r\n"
             "README=README,2,10\r\n"
             "[NAVIGATION]\r\nCDNSMP.NX1=CDNSMP.NX_,1,9\r\nCDNSMP.NX2=CDNSMP.NX2,1,9\r\n"
-            "[BASE DE DONNEES]\r\nUSR_DB.DBD=USR_DB.DB_,2,23\r\nUSR_DB01.DAT=USR_DB01.DA_,2,9\r\n"
+            "[BASE DE DONNEES]\r\nusr_db.dbd=USR_DB.DB_,2,23\r\nusr_db01.dat=USR_DB01.DA_,2,9\r\n"
             "[TOPONYME]\r\nHYDRO.TOP=HYDRO.TO_,2,19,Hydrographie\r\n");
   EXPECT_EQ(Read(out / "DISK1/DISK1"), "");
   EXPECT_EQ(Read(out / "DISK2/DISK2"), "");

@@ -9,6 +9,7 @@
 //                   or at the latest after VOK_SETTLE_LIMIT_MS, default 60000), the composed
 //                   screen is written there as a PNG and the program's top-level windows are
 //                   asked to close, so the program ends through its own orderly close.
+//   VOK_DUMP_WINDOWS  set: the window tree is written to stderr with the screenshot.
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,8 @@ bool has_frame(const Window& w) {
 
 // Adds rgn (client coordinates of h) to h's update region; children it overlaps follow unless h
 // clips them.
+int sync_marking = 0;
+
 void invalidate_region(Hw h, Region rgn, bool erase, bool children) {
   Window* w = find(h);
   if (!w) return;
@@ -29,6 +31,7 @@ void invalidate_region(Hw h, Region rgn, bool erase, bool children) {
   if (!rgn.empty()) {
     w->update = w->update | rgn;
     if (erase) w->erase_pending = true;
+    if (sync_marking) w->sync_pending = true;
   }
   if (!children || (w->style & WS_CLIPCHILDREN) || rgn.empty()) return;
   for (Hw c : w->children) {
@@ -46,7 +49,10 @@ void invalidate_region(Hw h, Region rgn, bool erase, bool children) {
 void invalidate_all_of(Hw h, bool erase) {
   Window* w = find(h);
   if (!w) return;
-  if (has_frame(*w)) w->nc_dirty = true;
+  if (has_frame(*w)) {
+    w->nc_dirty = true;
+    if (sync_marking) w->sync_pending = true;
+  }
   invalidate_region(h, client_box(*w), erase, false);
   for (Hw c : std::vector<Hw>(w->children)) invalidate_all_of(c, erase);
 }
@@ -180,9 +186,43 @@ void expose_gained(const VisibleSnapshot& before, Hw except, const Region& resto
     if (gained.empty()) continue;
     RECT cr = client_rect_screen(*w);
     Region in_client = gained & Region::rect(cr);
-    if (!(gained - in_client).empty() && has_frame(*w)) w->nc_dirty = true;
+    if (!(gained - in_client).empty() && has_frame(*w)) {
+      w->nc_dirty = true;
+      if (sync_marking) w->sync_pending = true;
+    }
     in_client.offset(-cr.left, -cr.top);
     invalidate_region(h, in_client, true, false);
+  }
+}
+
+void begin_sync_marking() { ++sync_marking; }
+
+// Frame and background of every marked window, parents before their children.
+void end_sync_marking_and_erase() {
+  if (--sync_marking > 0) return;
+  ensure_desktop();
+  std::vector<Hw> all;
+  visible_windows(state().desktop, all);
+  for (Hw h : all) {
+    Window* w = find(h);
+    if (!w || !w->sync_pending) continue;
+    w->sync_pending = false;
+    if (!is_visible(*w)) continue;
+    if (w->nc_dirty) {
+      w->nc_dirty = false;
+      send(h, WM_NCPAINT, 1, 0);
+      if (!(w = find(h))) continue;
+    }
+    if (!w->erase_pending || w->update.empty()) continue;
+    w->erase_pending = false;
+    HDC hdc = GetDC(hw(h));
+    if (!hdc) continue;
+    win::begin_paint_clip(hdc, w->update);
+    LRESULT r = send(h, WM_ERASEBKGND, WPARAM(vok_handle_value(hdc)), 0);
+    win::end_paint_clip(hdc);
+    ReleaseDC(hw(h), hdc);
+    // Not erased: BeginPaint asks again.
+    if (!r && (w = find(h))) w->erase_pending = true;
   }
 }
 

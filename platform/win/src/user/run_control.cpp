@@ -17,9 +17,10 @@ namespace win {
 namespace {
 
 // Idle passes in a row before a modal loop is answered, and before the main loop counts as
-// settled (a waiting pass sleeps up to 10 ms on the real clock).
+// settled (a waiting pass sleeps up to 10 ms on the real clock: about 4 s, which outlasts a
+// player's seek and a freeze delay).
 constexpr uint32_t kAnswerPasses = 100;
-constexpr uint32_t kSettledPasses = 150;
+constexpr uint32_t kSettledPasses = 400;
 constexpr int kMaxAnswers = 50;
 
 struct RunState {
@@ -61,6 +62,7 @@ void close_program() {
 void take_screenshot(const char* why) {
   RunState& s = rs();
   s.shot_taken = true;
+  if (std::getenv("VOK_DUMP_WINDOWS")) std::fprintf(stderr, "%s", dump_windows().c_str());
   Status st = SaveScreenshot(s.rc.screenshot, ScreenshotKind::Composed);
   if (st.is_ok())
     std::fprintf(stderr, "run: %s; screenshot written to %s\n", why, s.rc.screenshot.c_str());

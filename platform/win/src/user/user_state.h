@@ -90,6 +90,7 @@ struct Window {
   Region update;              // client coordinates
   bool erase_pending = false;
   bool nc_dirty = false;
+  bool sync_pending = false;  // invalidated by a move, size or show: erased before it returns
 
   bool destroying = false;
   bool doomed = false;  // being destroyed with an ancestor or owner: not a target any more
@@ -251,6 +252,10 @@ void invalidate_window_area(Hw h, bool erase);
 using VisibleSnapshot = std::map<Hw, Region>;
 VisibleSnapshot snapshot_visible(const RECT& area);  // windows overlapping area (screen)
 void expose_gained(const VisibleSnapshot& before, Hw except, const Region& restored = Region());
+// While marking, invalidations also mark the windows for the synchronous erase that ends a move,
+// size or show (frame and background at once; WM_PAINT itself comes later, with nothing to erase).
+void begin_sync_marking();
+void end_sync_marking_and_erase();
 
 std::string hex(Hw h);
 

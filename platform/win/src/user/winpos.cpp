@@ -179,12 +179,15 @@ BOOL set_window_pos(Hw h, HWND after, int x, int y, int cx, int cy, UINT flags, 
     saveunder_forget(h);
   if (was_visible && (moved || sized || !now_visible)) saveunder_touch(old_screen, h);
   if (!(flags & SWP_NOREDRAW)) {
+    begin_sync_marking();
     bool whole = now_visible && (moved || sized || !was_visible || (flags & SWP_FRAMECHANGED));
     if (whole) invalidate_window_area(h, true);
     if (moved || sized || restacked || was_visible != now_visible)
       expose_gained(before, whole ? h : 0, restored);
   }
+  // The bits a save-under window covers are taken before it draws anything.
   if (!was_visible && now_visible) saveunder_shown(h);
+  if (!(flags & SWP_NOREDRAW)) end_sync_marking_and_erase();
   if (was_visible && !now_visible && !w->destroying) window_going(h, false);
   w = find(h);
   if (!w) return TRUE;
