@@ -583,7 +583,8 @@ void TNotes::Finish(short code) {
     if (held) text = held;
   }
   lent = FALSE;
-  if (code == 0 && (flags & ChangedInDialog)) {
+  // A timed-out dialog gives up its edits as Cancel does: its lock is gone.
+  if ((code == 0 || code == -2) && (flags & ChangedInDialog)) {
     const char* was = original ? static_cast<const char*>(GlobalLock(original)) : nullptr;
     WORD before = flags & ChangedBefore;
     SetText(was ? was : "");
