@@ -404,7 +404,7 @@ int TLayerList::Save() {
   if (r == 0) {
     r = LockWait(db, LS_KEY, SAVED_LIST_KEY, 'w');
     if (r == 0) r = LockWait(db, LS_SET, SAVED_LIST_CHUNKS, 'w');
-    if (r == 0) r = LockWait(db, LS_RECORD, SAVED_LIST_CHUNK, 'w');
+    if (r == 0) r = LockWait(db, LS_RECORD, SAVED_LIST, 'w');
     TListHeader h;
     HeaderKey(h);
     if (r == 0) {
