@@ -24,6 +24,7 @@
 #include "statwnd.h"
 #include "vokmsg.h"
 #include "winplat/log.h"
+#include "../../resources/statusres.h"
 #include "../../resources/vokres.h"
 
 HFONT SymbolFont = 0;
@@ -372,7 +373,7 @@ void TAppWindow::OnWinIniChange(WPARAM wParam, LPARAM lParam) {
   if (section && section[0] && lstrcmpi(section, names[TIniNameTable::SecIntl]) != 0) return;
   Preferences.LoadIntl(names);
   NotifyWindows(UM_INTLCHANGED, wParam, lParam);
-  // TODO: the status window rebuilds its panes when pane 2 shows the scale.
+  if (StatWnd && StatWnd->GetPaneId(2) == IDS_PANE_SCALE) StatWnd->ShowHint(0, 0, 0);
 }
 
 void TAppWindow::OnPositionChanging(const WINDOWPOS* pos) {

@@ -9,22 +9,17 @@
 #include "colors.h"  // the picture adjustments and the Colours window, for their callers here
 
 // Layers, icons and vectors.
-BOOL LayerTableEmpty();
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
 BOOL BitmapsAvailable();
 BOOL HasIconList();
 BOOL AnyIconShown();
-DWORD ActiveLayerDba();
 BOOL HasIconListCopy();
 // The tool boxes' (toolbox.h): the templates of the tool boxes in the slots, 0 when none.
 WORD RibbonTemplate();
 WORD PaletteTemplate();
 BOOL ToponymFamilyExists();
 
-// The layer list (TODO: the content's TLayerList): its drawing and its item cycling.
-void DrawLayers(HDC hdc);
-BOOL LayersCycling();
 // The theme names are the navigation's (themes.h); declared here for the status window.
 BOOL GetThemeName(short theme, LPSTR buffer);
 // The map window's callback table: TCartoWnd::AddCallback / RemoveCallback of the map window
@@ -33,8 +28,16 @@ BOOL GetThemeName(short theme, LPSTR buffer);
 typedef void (*TMapCallbackProc)(WORD wParam, WORD data);
 short MapAddCallback(TMapCallbackProc proc, WORD data);
 short MapRemoveCallback(TMapCallbackProc proc);
-// TODO: the selected-layer list's item cycling after a new frame (the layers' module).
-void RefreshLayerDisplay();
 // The palette's put-aside tool, 0 for none (the tool boxes').
 class TTool;
 TTool* SavedPaletteTool();
+// TODO: the vector module's node markers (drawn before the layers while display flag 2 is set).
+void DrawNodeMarkers(HDC hdc);
+// TODO: the arrays of the vector and icon graphic types (declared in the content's graphsel.h)
+// answer none until their modules define them; the stand-ins are in pending.cpp.
+// The layers' (layer.h, layerlst.h), declared here for the callers of the stand-ins before them.
+BOOL LayerTableEmpty();
+DWORD ActiveLayerDba();
+void DrawLayers(HDC hdc);
+BOOL LayersCycling();
+void RefreshLayerDisplay();

@@ -154,11 +154,6 @@ LRESULT TStatWnd::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ScreenToClient(GetParent(handle), &pt);
         MoveWindow(handle, pt.x, pt.y, placement.width, placement.height, FALSE);
         ShowWindow(handle, SW_SHOWNA);
-        // The main window does not clip its children: what it still has to paint under this
-        // window would cover the panes once they are drawn.
-        RECT covered = {pt.x, pt.y, pt.x + placement.width, pt.y + placement.height};
-        ValidateRect(GetParent(handle), &covered);
-        InvalidateRect(handle, 0, TRUE);
       }
       return 0;
     case WM_PAINT: {
