@@ -5,8 +5,6 @@
 #include "framewk.h"
 #include "graphsel.h"
 
-BOOL IsVectorEditOpen() { return FALSE; }
-WORD VectorDisplayFlags() { return 0; }
 BOOL BitmapsAvailable() { return FALSE; }
 BOOL HasIconList() { return FALSE; }
 BOOL AnyIconShown() { return FALSE; }

@@ -8,9 +8,10 @@
 
 #include "colors.h"  // the picture adjustments and the Colours window, for their callers here
 
-// Layers, icons and vectors.
+// The vector module's (vectoctl.h), declared here for the main window's menus.
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
+// Icons.
 BOOL BitmapsAvailable();
 BOOL HasIconList();
 BOOL AnyIconShown();
