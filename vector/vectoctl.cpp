@@ -64,6 +64,40 @@ WORD ChainCount() { return ChainTable().IsEmpty() ? 0 : WORD(ChainTable().LastIn
 WORD NodeCount() { return NodeTable().IsEmpty() ? 0 : WORD(NodeTable().LastIndex() + 1); }
 WORD PolygonCount() { return PolygonTable().IsEmpty() ? 0 : WORD(PolygonTable().LastIndex() + 1); }
 
+short RegisterChain(const TChain& chain) {
+  TChainTable& table = ChainTable();
+  WORD before = ChainCount();
+  WORD last = table.Append(chain);
+  if (WORD(last + 1) != WORD(before + 1) || last == 0xFFFF) return -1;
+  short index = short(last);
+  if (ChainIndex().Add(TChainRef{WORD(index), WORD(chain.layer)}) == 0xFFFF) {
+    table.At(WORD(index))->vertices.Free();
+    table.RemoveAt(WORD(index));
+    return -1;
+  }
+  TChain* c = ChainAt(index);
+  for (int end = 0; end < 2; ++end) {
+    short n = end ? c->end : c->begin;
+    TNode* node = NodeAt(n);
+    if (!node) continue;
+    if (!node->IsHidden()) VertexKeys().Add(TVertexKey{n, node->x, node->y, index});
+    if (!end || c->end != c->begin) ++node->slot;
+  }
+  for (WORD i = 0; i < c->VertexCount(); ++i) {
+    const TVertex* v = c->Vertex(i);
+    if (!v->IsHidden()) VertexKeys().Add(TVertexKey{-1, v->x, v->y, index});
+  }
+  return index;
+}
+
+short RegisterPolygon(const TPolygon& polygon) {
+  WORD before = PolygonCount();
+  WORD last = PolygonTable().Append(polygon);
+  if (last == 0xFFFF || last != before) return -1;
+  PolygonIndex().Add(TPolygonRef{last, WORD(polygon.layer)});
+  return short(last);
+}
+
 void FreeVectorLayers() {
   for (WORD i = 0; i < ChainCount(); ++i) ChainAt(short(i))->vertices.Free();
   for (WORD i = 0; i < PolygonCount(); ++i) PolygonAt(short(i))->sides.Free();

@@ -38,6 +38,13 @@ WORD ChainCount();
 WORD NodeCount();
 WORD PolygonCount();
 
+// Appends a chain to the chain table and the chain index, with vertex keys for its points that
+// are not hidden, and counts its ends at its nodes (once for a chain closed on one node). The new
+// table index, -1 when a table cannot grow (nothing added then).
+short RegisterChain(const TChain& chain);
+// Appends a polygon to the polygon table and index: its index, -1 when they cannot grow.
+short RegisterPolygon(const TPolygon& polygon);
+
 // Frees every chain's vertices and polygon's sides, then empties the chain, node and polygon
 // tables and the three indexes (the layer table and the pick list stay).
 void FreeVectorLayers();

@@ -10,7 +10,6 @@ BOOL HasIconList() { return FALSE; }
 BOOL AnyIconShown() { return FALSE; }
 BOOL HasIconListCopy() { return FALSE; }
 BOOL ToponymFamilyExists() { return FALSE; }
-void DrawNodeMarkers(HDC) {}
 TGraphicSelect* CreateVectorSelectors(WORD) { return nullptr; }
 void DeleteVectorSelectors(TGraphicSelect*) {}
 TGraphicSelect* CreateIconSelectors(WORD) { return nullptr; }

@@ -32,7 +32,7 @@ short MapRemoveCallback(TMapCallbackProc proc);
 // The palette's put-aside tool, 0 for none (the tool boxes').
 class TTool;
 TTool* SavedPaletteTool();
-// TODO: the vector module's node markers (drawn before the layers while display flag 2 is set).
+// The vector module's node markers (chaindrw.h), drawn before the layers while display flag 2 is set.
 void DrawNodeMarkers(HDC hdc);
 // TODO: the arrays of the vector and icon graphic types (declared in the content's graphsel.h)
 // answer none until their modules define them; the stand-ins are in pending.cpp.

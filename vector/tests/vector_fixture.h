@@ -44,7 +44,7 @@ class VectorTest : public ::testing::Test {
     c.cos_rotation = 1;
     std::memcpy(c.projection_params, &cm, sizeof cm);
     // The extent from the corners.
-    double bl[2] = {469.0, 0.0}, tr[2] = {0.0, 695.0};
+    double bl[2] = {0.0, 469.0}, tr[2] = {695.0, 0.0};
     PixelToGround(bl, 0, azulon::kSystemGeographic, nullptr, 0);
     PixelToGround(tr, 0, azulon::kSystemGeographic, nullptr, 0);
     c.p1_deg[0] = bl[0];
