@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../database/tests/dbtest.h"
+#include "dbtest.h"
 #include "dbsvc.h"
 #include "msgbuf.h"
 #include "winbase.h"
