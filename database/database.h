@@ -7,6 +7,7 @@
 
 #include "dbtask.h"
 #include "navpos.h"
+#include "../content/toponym.h"
 
 struct TGraphicTypeEntry;
 class TPlayer;
@@ -193,6 +194,7 @@ class TUserDb : public TDatabase {
   BOOL CheckFiles(BOOL showMessages) override;
   short Datum() const { return datum; }
   void SetDatum(short d) { datum = d; }
+  TToponymBase& Toponyms() { return toponyms; }
 
   // The root record's empty-kind bit of type: 1 when set; bits (optional) gets all of them.
   int IsKindEmpty(WORD type, DWORD* bits = nullptr);
@@ -207,6 +209,7 @@ class TUserDb : public TDatabase {
 
  private:
   short datum = -1;
+  TToponymBase toponyms{*this};
 };
 
 extern TInternalDb InternalDb;

@@ -11,7 +11,6 @@ BOOL BitmapsAvailable() { return FALSE; }
 BOOL HasIconList() { return FALSE; }
 BOOL AnyIconShown() { return FALSE; }
 BOOL HasIconListCopy() { return FALSE; }
-BOOL ToponymFamilyExists() { return FALSE; }
 void DrawNodeMarkers(HDC) {}
 TGraphicSelect* CreateVectorSelectors(WORD) { return nullptr; }
 void DeleteVectorSelectors(TGraphicSelect*) {}
