@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "aboutdlg.h"
+#include "prefsdlg.h"
 #include "appwnd.h"
 #include "colors.h"
 #include "cartownd.h"
@@ -24,6 +25,7 @@ void NoAction(TAppWindow&, LPARAM) {}
 void Attenuated(TAppWindow& app, LPARAM lParam) { app.OnAttenuatedSignal(lParam); }
 void LocateCoord(TAppWindow& app, LPARAM) { TLocateDlg dialog(app.GetHandle()); }
 void About(TAppWindow& app, LPARAM) { TAboutDlg dlg(app.GetHandle()); }
+void SetPreferences(TAppWindow& app, LPARAM) { TSetPrefsDlg dlg(app.GetHandle()); }
 
 }  // namespace
 
@@ -66,7 +68,7 @@ const TCommandEntry CommandTable[] = {
     {CM_BITMAPEDIT, 0},
     {CM_CALIBRATE, 0},
     {CM_PLAYER, PlayerSetupCommand},
-    {CM_PREFERENCES, 0},
+    {CM_PREFERENCES, SetPreferences},
     {CM_COLORS, CmColors},
     {CM_ATTENUATED, Attenuated},
     {CM_ABOUT, About},
