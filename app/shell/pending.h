@@ -8,9 +8,10 @@
 
 #include "colors.h"  // the picture adjustments and the Colours window, for their callers here
 
-// Layers, icons and vectors.
+// The vector module's (vectoctl.h), declared here for the main window's menus.
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
+// Icons.
 BOOL BitmapsAvailable();
 BOOL HasIconList();
 BOOL AnyIconShown();
@@ -18,7 +19,7 @@ BOOL HasIconListCopy();
 // The tool boxes' (toolbox.h): the templates of the tool boxes in the slots, 0 when none.
 WORD RibbonTemplate();
 WORD PaletteTemplate();
-BOOL ToponymFamilyExists();
+BOOL ToponymFamilyExists();  // the toponym store's (content/toponym.cpp)
 
 // The theme names are the navigation's (themes.h); declared here for the status window.
 BOOL GetThemeName(short theme, LPSTR buffer);
@@ -31,7 +32,7 @@ short MapRemoveCallback(TMapCallbackProc proc);
 // The palette's put-aside tool, 0 for none (the tool boxes').
 class TTool;
 TTool* SavedPaletteTool();
-// TODO: the vector module's node markers (drawn before the layers while display flag 2 is set).
+// The vector module's node markers (chaindrw.h), drawn before the layers while display flag 2 is set.
 void DrawNodeMarkers(HDC hdc);
 // TODO: the arrays of the vector and icon graphic types (declared in the content's graphsel.h)
 // answer none until their modules define them; the stand-ins are in pending.cpp.
