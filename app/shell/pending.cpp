@@ -7,10 +7,6 @@
 
 BOOL IsVectorEditOpen() { return FALSE; }
 WORD VectorDisplayFlags() { return 0; }
-BOOL BitmapsAvailable() { return FALSE; }
-BOOL HasIconList() { return FALSE; }
-BOOL AnyIconShown() { return FALSE; }
-BOOL HasIconListCopy() { return FALSE; }
 BOOL ToponymFamilyExists() { return FALSE; }
 void DrawNodeMarkers(HDC) {}
 TGraphicSelect* CreateVectorSelectors(WORD) { return nullptr; }

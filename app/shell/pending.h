@@ -11,6 +11,7 @@
 // Layers, icons and vectors.
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
+// Defined by the bitmap library and the icons (content/bitmaps.h, icons.h).
 BOOL BitmapsAvailable();
 BOOL HasIconList();
 BOOL AnyIconShown();
