@@ -461,9 +461,11 @@ short FillBitmapList(WORD flags, short id, HWND dialog) {
   TIconDisplayEntry* e = fromList ? Entries() : nullptr;
   int r = 0;
   if (fromList && !e) result = -1;
+  uint32_t next = 0;
   if (!fromList) {
     r = VsKeyFirst(BITMAP_NAME, Task(), Db());
     if (r != 0) result = -1;
+    else VsCurAddr(&next, Task(), Db());
   }
   WORD i = 0;
   while (result == 1) {
@@ -477,10 +479,10 @@ short FillBitmapList(WORD flags, short id, HWND dialog) {
       if (source == FB_SHOWN && !(entryFlags & IE_SHOWN)) continue;
     } else {
       if (r != 0) break;
-      uint32_t a = 0;
-      VsCurAddr(&a, Task(), Db());
-      address = a;
+      address = next;
+      // The key keeps its own position while the records are read.
       r = VsKeyNext(BITMAP_NAME, Task(), Db());
+      if (r == 0) VsCurAddr(&next, Task(), Db());
       if (source == FB_NOTLISTED && FindIconListEntry(address)) continue;
     }
     if ((flags & FB_WITHCARTO) && CountSetMembers(BITMAP_CARTO_ICONS, address) == 0) continue;
