@@ -154,6 +154,7 @@ void TLayerList::DrawOneLayer(HDC hdc, DWORD address, WORD slot, TGraphicSelect*
 
 void TLayerList::DrawLayers(HDC hdc) {
   if ((state & LL_NODRAW) || IsCycling()) return;
+  if (!hdc) hdc = GetDrawDC();
   if (!hdc && CartoWnd) hdc = CartoWnd->GetOwnDC();
   if (!hdc) return;
   TZoomTarget::TSaved saved;

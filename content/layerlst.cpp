@@ -2,6 +2,7 @@
 // stepping and picking in stepping.cpp.
 #include "layerlst.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "database.h"
@@ -9,6 +10,7 @@
 #include "dblock.h"
 #include "dbsvc.h"
 #include "layer.h"
+#include "layerint.h"
 #include "ordbox.h"
 
 namespace {
@@ -402,7 +404,7 @@ int TLayerList::Save() {
   if (r == 0) {
     r = LockWait(db, LS_KEY, SAVED_LIST_KEY, 'w');
     if (r == 0) r = LockWait(db, LS_SET, SAVED_LIST_CHUNKS, 'w');
-    if (r == 0) r = LockWait(db, LS_RECORD, SAVED_LIST_CHUNK, 'w');
+    if (r == 0) r = LockWait(db, LS_RECORD, SAVED_LIST, 'w');
     TListHeader h;
     HeaderKey(h);
     if (r == 0) {
@@ -483,3 +485,20 @@ int TLayerList::Load() {
 // --- program-wide helpers ---
 
 DWORD ActiveLayerDba() { return currentList ? currentList->ActiveLayerDba() : 0; }
+
+void LayersOpened(TUserDb& db) {
+  TLayerList& list = db.LayerList();
+  list.Load();
+  list.BuildSelectors(TRUE);
+}
+
+void LayersClosing(TUserDb& db) {
+  TLayerList& list = db.LayerList();
+  if (!LayerTableEmpty()) {
+    SaveGraphicTypeList(db);
+    list.BuildSelectors(FALSE);
+    list.Save();
+  }
+  list.Free();
+  FreeLayerTable();
+}

@@ -142,6 +142,13 @@ class TLayerList {
   WORD state = 0;
 };
 
+class TUserDb;
+// The user base opened: its saved list loaded and the graphic types built for it.
+void LayersOpened(TUserDb& db);
+// The user base is closing: with layers, the graphic types saved, their objects released and the
+// list saved; then the layer table freed.
+void LayersClosing(TUserDb& db);
+
 // The program's current list (the user-base document's), nullptr before it exists.
 TLayerList* CurrentLayerList();
 // Cycle with 0xE000 on the current list (after each new frame).

@@ -196,6 +196,9 @@ DWORD TLayerList::PickNext() {
   if (object->PickNext(PickLayer())) {
     if (CartoWnd) object->Paint(CartoWnd->GetOwnDC());
   } else {
+    // The last item under the point was current: it is let go before the search goes on, so
+    // that after the last item of all none is current.
+    UnselectCurrent();
     PickAt(-1, nullptr);
   }
   return PickLayer();

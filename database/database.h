@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "dbtask.h"
+#include "layerlst.h"
 #include "navpos.h"
 
 struct TGraphicTypeEntry;
@@ -204,9 +205,12 @@ class TUserDb : public TDatabase {
   // The stored order and flags of the user's two graphic types: ids default to 1 and 2, flags to -1
   // when no list is stored. The engine status of the read (0 also when none is stored).
   int LoadGraphicTypes(TGraphicTypeEntry types[2]);
+  // The selected-layer list of the open base (the program's current list).
+  TLayerList& LayerList() { return layers; }
 
  private:
   short datum = -1;
+  TLayerList layers{this};
 };
 
 extern TInternalDb InternalDb;

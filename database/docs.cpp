@@ -242,8 +242,8 @@ int TUserDb::OpenFromMenu() {
     return 0x7FFD;
   }
   std::memcpy(&datum, root, 2);
-  // TODO: load the selected-layer list, the icon display list and the graphic types of the loaded
-  // layers when their modules are there.
+  // TODO: load the icon display list when its module is there (before the graphic types).
+  LayersOpened(*this);
   char title[120], product[40];
   LoadString(hInst, IDS_PRODUCT, product, sizeof product);
   char dir[80];
@@ -257,8 +257,9 @@ int TUserDb::OpenFromMenu() {
 
 int TUserDb::Close() {
   if (!IsOpen()) return DB_TASKCLOSED;
-  // TODO: close the active tool box, save the graphic types, the selected-layer list and the icon
-  // display list, free the layer table and the vector data, when their modules are there.
+  // TODO: close the active tool box, save the icon display list and free the vector data, when
+  // their modules are there.
+  LayersClosing(*this);
   char product[40];
   LoadString(hInst, IDS_PRODUCT, product, sizeof product);
   DbUi.setTitle(product);

@@ -1,11 +1,13 @@
 #include "commands.h"
 
 #include "aboutdlg.h"
+#include "prefsdlg.h"
 #include "appwnd.h"
 #include "colors.h"
 #include "cartownd.h"
 #include "database.h"
 #include "grab.h"
+#include "layerdlg.h"
 #include "locate.h"
 #include "navdlg.h"
 #include "pending.h"
@@ -24,11 +26,16 @@ void NoAction(TAppWindow&, LPARAM) {}
 void Attenuated(TAppWindow& app, LPARAM lParam) { app.OnAttenuatedSignal(lParam); }
 void LocateCoord(TAppWindow& app, LPARAM) { TLocateDlg dialog(app.GetHandle()); }
 void About(TAppWindow& app, LPARAM) { TAboutDlg dlg(app.GetHandle()); }
+void SetPreferences(TAppWindow& app, LPARAM) { TSetPrefsDlg dlg(app.GetHandle()); }
+void LayerEdit(TAppWindow& app, LPARAM) { LayerEditCommand(app.GetHandle()); }
+void LayerSelect(TAppWindow& app, LPARAM) { LayerSelectCommand(app.GetHandle()); }
+void LayerOrder(TAppWindow& app, LPARAM) { LayerOrderCommand(app.GetHandle()); }
+void GraphicLayout(TAppWindow& app, LPARAM) { GraphicLayoutCommand(app.GetHandle()); }
 
 }  // namespace
 
 // TODO: the null entries are filled in by their modules: toponyms (1002, 1003), disc change and
-// indexes (1020, 1021), the Locate dialogs (1022, 1023), layers (1030-1033), vectors (1034-1036),
+// indexes (1020, 1021), the Locate dialogs (1022, 1023), vectors (1034-1036),
 // icons and bitmaps (1037-1044), calibration (1050), player set-up (1051), preferences (1053).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
@@ -49,10 +56,10 @@ const TCommandEntry CommandTable[] = {
     {CM_AUX2CHANGEDISC, NoAction},
     {CM_AUX1PANEL, NoAction},
     {CM_AUX2PANEL, NoAction},
-    {CM_LAYEREDIT, 0},
-    {CM_LAYERSELECT, 0},
-    {CM_LAYERORDER, 0},
-    {CM_GRAPHICLAYOUT, 0},
+    {CM_LAYEREDIT, LayerEdit},
+    {CM_LAYERSELECT, LayerSelect},
+    {CM_LAYERORDER, LayerOrder},
+    {CM_GRAPHICLAYOUT, GraphicLayout},
     {CM_VECTOREDIT, 0},
     {CM_VECTORNODE, 0},
     {CM_VECTORPATTERN, 0},
@@ -66,7 +73,7 @@ const TCommandEntry CommandTable[] = {
     {CM_BITMAPEDIT, 0},
     {CM_CALIBRATE, 0},
     {CM_PLAYER, PlayerSetupCommand},
-    {CM_PREFERENCES, 0},
+    {CM_PREFERENCES, SetPreferences},
     {CM_COLORS, CmColors},
     {CM_ATTENUATED, Attenuated},
     {CM_ABOUT, About},

@@ -13,3 +13,5 @@ TGraphicSelect* CreateVectorSelectors(WORD) { return nullptr; }
 void DeleteVectorSelectors(TGraphicSelect*) {}
 TGraphicSelect* CreateIconSelectors(WORD) { return nullptr; }
 void DeleteIconSelectors(TGraphicSelect*) {}
+BOOL LayerHasVectors(DWORD) { return FALSE; }
+short LayerHasIcons(DWORD) { return 3; }

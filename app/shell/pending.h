@@ -42,3 +42,7 @@ DWORD ActiveLayerDba();
 void DrawLayers(HDC hdc);
 BOOL LayersCycling();
 void RefreshLayerDisplay();
+// TODO: whether a layer still holds vectors (the vector module) and icons (the icon module: 2
+// present, 3 none, 4 its key lock refused); the stand-ins say none.
+BOOL LayerHasVectors(DWORD layer);
+short LayerHasIcons(DWORD layer);

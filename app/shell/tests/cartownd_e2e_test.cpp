@@ -3,6 +3,8 @@
 // zoom target where the click landed.
 #include <gtest/gtest.h>
 
+#include "sample_fixture.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,60 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path BinDir() { return fs::path(std::getenv("VOK_BIN_DIR")); }
-fs::path SampleMachine() { return BinDir().parent_path() / "machine"; }
+using sample::SampleMachine;
+using sample::texts;
 
-std::vector<std::string> texts;
-int RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
-  texts.push_back(text ? text : "");
-  return IDOK;
-}
 
-class MapClicks : public ::testing::Test {
+
+class MapClicks : public sample::SampleMachineTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fs::exists(SampleMachine() / "drives/C/WINDOWS/vok.ini")) << "no sample machine";
-    char tmpl[] = "/tmp/vok-map-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_root = tmpl;
-    fs::copy(SampleMachine() / "drives/C", m_root / "C", fs::copy_options::recursive);
-    for (const char* dll :
-         {"VOKRES.DLL", "QUORLIB.DLL", "LUMBRA.DLL", "VANTREL.DLL", "TALOMA.DRV", "TESSARY.DLL"})
-      fs::copy_file(BinDir() / dll, m_root / "C/WINDOWS/SYSTEM" / dll,
-                    fs::copy_options::overwrite_existing);
-    win::reset_machine();
-    win::MachineConfig& mc = win::machine_mut();
-    mc.drives['C' - 'A'].root = (m_root / "C").string();
-    mc.windows_dir = "C:\\WINDOWS";
-    mc.system_dir = "C:\\WINDOWS\\SYSTEM";
-    mc.run_dir = (m_root / "run").string();
-    fs::create_directories(mc.run_dir);
-    mc.clock_mode = win::ClockMode::Virtual;
-    mc.clock_auto = true;
-    mc.ports["COM1"] = "bench:LDP-1450," + (SampleMachine() / "bench/discs/Vok00SMP").string();
-    mc.extra["Bench.Input0"] = "COM1";
-    win::clock::reset_clock();
-    win::reset_user();
-    win::reset_dialogs();
-    m_res = LoadLibrary("VOKRES.DLL");
-    ASSERT_GE((UINT_PTR)m_res, 32u);
-    hInst = m_res;
-    texts.clear();
-    MessageBoxHook = RecordBox;
-  }
-  void TearDown() override {
-    DestroyAllWindows();
-    MessageBoxHook = 0;
-    ResetDbUi();
-    FreeLibrary(m_res);
-    while (HINSTANCE q = GetModuleHandle("QUORLIB")) FreeLibrary(q);
-    hInst = 0;
-    win::reset_user();
-    win::reset_machine();
-    fs::remove_all(m_root);
-  }
-  fs::path m_root;
-  HINSTANCE m_res = 0;
+  MapClicks() { m_withBwcc = false; }
 };
 
 // The frame rectangle of the sample's calibration is (40, 20)-(656, 450) around frame 6 (row 1,
@@ -126,16 +82,14 @@ TEST_F(MapClicks, MarginClicksReachTheNeighbouringFrames) {
                 });
   }
   script.then([&] { PostMessage(GetParent(map), WM_COMMAND, CM_QUIT, 0); });
-  ShellStartup();
-  WinMain(m_res, 0, (LPSTR) "", SW_SHOWNORMAL);
-  ShellExit();
-  ASSERT_TRUE(started) << (texts.empty() ? "" : texts[0]);
+  RunProgram();
+  ASSERT_TRUE(started) << (texts().empty() ? "" : texts()[0]);
   ASSERT_EQ(frames.size(), 4u);
   for (size_t k = 0; k < frames.size(); ++k) {
     EXPECT_EQ(frames[k], clicks[k].frame) << k;
     EXPECT_EQ(targets[k], k > 0) << k;  // a click inside the frame does not navigate
   }
-  EXPECT_TRUE(texts.empty()) << texts[0];
+  EXPECT_TRUE(texts().empty()) << texts()[0];
 }
 
 }  // namespace

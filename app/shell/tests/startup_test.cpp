@@ -3,6 +3,8 @@
 // whole runs that reach the message loop and end.
 #include <gtest/gtest.h>
 
+#include "sample_fixture.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,73 +60,31 @@ int RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT style) {
   return IDOK;
 }
 
-fs::path BinDir() { return fs::path(std::getenv("VOK_BIN_DIR")); }
-fs::path SampleMachine() { return BinDir().parent_path() / "machine"; }
+using sample::BinDir;
+using sample::SampleMachine;
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class Startup : public ::testing::Test {
+class Startup : public sample::SampleMachineTest {
  protected:
+  Startup() { m_withBwcc = false; }
   void SetUp() override {
-    ASSERT_TRUE(fs::exists(SampleMachine() / "drives/C/WINDOWS/vok.ini")) << "no sample machine";
-    char tmpl[] = "/tmp/vok-start-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_root = tmpl;
-    fs::copy(SampleMachine() / "drives/C", m_root / "C", fs::copy_options::recursive);
-    for (const char* dll :
-         {"VOKRES.DLL", "QUORLIB.DLL", "LUMBRA.DLL", "VANTREL.DLL", "TALOMA.DRV", "TESSARY.DLL"})
-      fs::copy_file(BinDir() / dll, m_root / "C/WINDOWS/SYSTEM" / dll,
-                    fs::copy_options::overwrite_existing);
-    win::reset_machine();
-    win::MachineConfig& mc = win::machine_mut();
-    mc.drives['C' - 'A'].root = (m_root / "C").string();
-    mc.windows_dir = "C:\\WINDOWS";
-    mc.system_dir = "C:\\WINDOWS\\SYSTEM";
-    mc.run_dir = (m_root / "run").string();
-    fs::create_directories(mc.run_dir);
-    mc.clock_mode = win::ClockMode::Virtual;
-    // The sample's player on COM1; its replies come while the driver waits.
-    mc.clock_auto = true;
-    mc.ports["COM1"] = "bench:LDP-1450," + (SampleMachine() / "bench/discs/Vok00SMP").string();
-    win::clock::reset_clock();
-    win::reset_user();
-    win::reset_dialogs();
-    m_res = LoadLibrary("VOKRES.DLL");
-    ASSERT_GE((UINT_PTR)m_res, 32u);
-    hInst = m_res;
+    SampleMachineTest::SetUp();
+    // Without the board's input the map shows no video: the start-up is the same.
+    win::machine_mut().extra.erase("Bench.Input0");
     boxes.clear();
     MessageBoxHook = RecordBox;
     m_ini = ReadFile(IniPath());
-  }
-  void TearDown() override {
-    DestroyAllWindows();
-    MessageBoxHook = 0;
-    ResetDbUi();
-    FreeLibrary(m_res);
-    // The control library's exit needs GDI: it must not wait for the process exit.
-    while (HINSTANCE q = GetModuleHandle("QUORLIB")) FreeLibrary(q);
-    hInst = 0;
-    win::reset_user();
-    win::reset_machine();
-    fs::remove_all(m_root);
   }
   fs::path IniPath() const { return m_root / "C/WINDOWS/vok.ini"; }
   void SetIni(const std::string& section, const std::string& key, const std::string& value) {
     WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), "vok.ini");
     m_ini = ReadFile(IniPath());
   }
-  // The shell module's start-up, WinMain, its exit.
-  int Run(HINSTANCE prev = 0) {
-    ShellStartup();
-    int r = WinMain(m_res, prev, (LPSTR) "", SW_SHOWNORMAL);
-    ShellExit();
-    return r;
-  }
-  fs::path m_root;
-  HINSTANCE m_res = 0;
+  int Run(HINSTANCE prev = 0) { return RunProgram(prev); }
   std::string m_ini;
 };
 

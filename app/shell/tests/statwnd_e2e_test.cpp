@@ -3,6 +3,8 @@
 // Locate dialog moves the map to coordinates typed in it.
 #include <gtest/gtest.h>
 
+#include "sample_fixture.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,66 +33,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path BinDir() { return fs::path(std::getenv("VOK_BIN_DIR")); }
-fs::path SampleMachine() { return BinDir().parent_path() / "machine"; }
+using sample::SampleMachine;
+using sample::texts;
 
-std::vector<std::string> texts;
-int RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
-  texts.push_back(text ? text : "");
-  return IDOK;
-}
+
 
 std::string Value(short pane) {
   char buf[64];
   return StatWnd && StatWnd->GetPaneValue(buf, pane) >= 0 ? buf : "<none>";
 }
 
-class StatusRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(fs::exists(SampleMachine() / "drives/C/WINDOWS/vok.ini")) << "no sample machine";
-    char tmpl[] = "/tmp/vok-stat-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_root = tmpl;
-    fs::copy(SampleMachine() / "drives/C", m_root / "C", fs::copy_options::recursive);
-    for (const char* dll : {"VOKRES.DLL", "BWCC.DLL", "QUORLIB.DLL", "LUMBRA.DLL", "VANTREL.DLL",
-                            "TALOMA.DRV", "TESSARY.DLL"})
-      fs::copy_file(BinDir() / dll, m_root / "C/WINDOWS/SYSTEM" / dll,
-                    fs::copy_options::overwrite_existing);
-    win::reset_machine();
-    win::MachineConfig& mc = win::machine_mut();
-    mc.drives['C' - 'A'].root = (m_root / "C").string();
-    mc.windows_dir = "C:\\WINDOWS";
-    mc.system_dir = "C:\\WINDOWS\\SYSTEM";
-    mc.run_dir = (m_root / "run").string();
-    fs::create_directories(mc.run_dir);
-    mc.clock_mode = win::ClockMode::Virtual;
-    mc.clock_auto = true;
-    mc.ports["COM1"] = "bench:LDP-1450," + (SampleMachine() / "bench/discs/Vok00SMP").string();
-    mc.extra["Bench.Input0"] = "COM1";
-    win::clock::reset_clock();
-    win::reset_user();
-    win::reset_dialogs();
-    m_res = LoadLibrary("VOKRES.DLL");
-    ASSERT_GE((UINT_PTR)m_res, 32u);
-    hInst = m_res;
-    texts.clear();
-    MessageBoxHook = RecordBox;
-  }
-  void TearDown() override {
-    DestroyAllWindows();
-    MessageBoxHook = 0;
-    ResetDbUi();
-    FreeLibrary(m_res);
-    while (HINSTANCE q = GetModuleHandle("QUORLIB")) FreeLibrary(q);
-    hInst = 0;
-    win::reset_user();
-    win::reset_machine();
-    fs::remove_all(m_root);
-  }
-  fs::path m_root;
-  HINSTANCE m_res = 0;
-};
+class StatusRun : public sample::SampleMachineTest {};
 
 TEST_F(StatusRun, PanesCoordinatesAndLocate) {
   bool started = false;
@@ -163,10 +116,8 @@ TEST_F(StatusRun, PanesCoordinatesAndLocate) {
         located = GetGeoContext()->FrameNumber();
         PostMessage(GetParent(map), WM_COMMAND, CM_QUIT, 0);
       });
-  ShellStartup();
-  WinMain(m_res, 0, (LPSTR) "", SW_SHOWNORMAL);
-  ShellExit();
-  ASSERT_TRUE(started) << (texts.empty() ? "" : texts[0]);
+  RunProgram();
+  ASSERT_TRUE(started) << (texts().empty() ? "" : texts()[0]);
 
   // The sample's preferences: geographic display with the symbols, NAD83.
   EXPECT_EQ(ids, (std::vector<short>{-1, 293, SP_SCALE, SP_PHI, SP_LAMBDA}));
@@ -178,7 +129,7 @@ TEST_F(StatusRun, PanesCoordinatesAndLocate) {
   EXPECT_EQ(lon.substr(lon.size() - 2), " O") << lon;
   EXPECT_TRUE(framed);
   EXPECT_EQ(located, 5);
-  EXPECT_TRUE(texts.empty()) << texts[0];
+  EXPECT_TRUE(texts().empty()) << texts()[0];
 }
 
 }  // namespace

@@ -481,6 +481,47 @@ TEST_F(DdeProcessTest, KilledClientLeavesNoLinks) {
   EXPECT_TRUE(wait_state("links=0"));
 }
 
+// The server and the client tool on a machine of their own, with a fresh format table.
+class DdeMachineTest : public DdeProcessTest {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vok-ddemachine-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    m_machine_dir = tmpl;
+    m_machine = m_machine_dir + "/machine.ini";
+    std::ofstream(m_machine) << "[Machine]\nRunDir=" << m_machine_dir << "/run\n";
+    ::setenv("VOK_MACHINE", m_machine.c_str(), 1);
+    DdeProcessTest::SetUp();
+  }
+  void TearDown() override {
+    DdeProcessTest::TearDown();
+    ::unsetenv("VOK_MACHINE");
+    win::reset_machine();
+    win::reset_user();
+    std::error_code ec;
+    std::filesystem::remove_all(m_machine_dir, ec);
+  }
+  std::string m_machine_dir, m_machine;
+};
+
+TEST_F(DdeMachineTest, ACommandBlockCarriesTheServersFormatNumber) {
+  // The server registered CF_CARTOPARAM, then CF_CARTOFRAME; the client tool CF_CARTOFRAME alone.
+  EXPECT_EQ(client({"execute", "VokTest", "CartoParam", "--format", "CF_CARTOFRAME", "--hex",
+                    "0000aabb", "--prefix-format"}).status, 0);
+  EXPECT_TRUE(wait_state("links=0 executes=1 refused=0 frame=C001"));
+  // A third process of the machine reads the same numbers, registered or not.
+  ASSERT_TRUE(win::load_machine(m_machine));
+  win::reset_user();
+  char name[32] = "";
+  EXPECT_EQ(GetClipboardFormatName(0xC000, name, sizeof name), 13);
+  EXPECT_STREQ(name, "CF_CARTOPARAM");
+  EXPECT_EQ(RegisterClipboardFormat("cf_cartoframe"), 0xC001u);
+  // A block naming another number is refused.
+  EXPECT_EQ(client({"execute", "VokTest", "CartoParam", "--format", "CF_OTHER", "--hex", "0000",
+                    "--prefix-format"}).status, 1);
+  EXPECT_TRUE(wait_state("links=0 executes=1 refused=1"));
+}
+
 class DdePeerTest : public DdeProcessTest {
  protected:
   void SetUp() override {

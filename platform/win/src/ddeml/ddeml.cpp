@@ -13,6 +13,7 @@
 #include "ddeml_state.h"
 #include "win/user.h"
 #include "winplat/casemap.h"
+#include "winplat/clipboard_formats.h"
 #include "winplat/clock.h"
 #include "winplat/env.h"
 #include "winplat/log.h"
@@ -78,7 +79,7 @@ std::string text_of(uint16_t v) {
 // The format as it travels: the name for a registered format.
 std::string format_name(UINT fmt) {
   if (fmt < 0xC000) return {};
-  auto n = global_atoms().name(uint16_t(fmt));
+  auto n = clipboard_format_name(uint16_t(fmt));
   return n ? *n : std::string();
 }
 

@@ -6,7 +6,7 @@
 #include "user/user_state.h"
 #include "win/gdi.h"
 #include "win/kernel_memory.h"
-#include "winplat/atom.h"
+#include "winplat/clipboard_formats.h"
 
 namespace win::user {
 namespace {
@@ -51,7 +51,10 @@ void clipboard_owner_going(Hw h) {
   }
 }
 
-void reset_clipboard() { cb() = Clipboard(); }
+void reset_clipboard() {
+  cb() = Clipboard();
+  reset_clipboard_formats();
+}
 
 }  // namespace win::user
 
@@ -142,14 +145,13 @@ HWND GetClipboardOwner(void) { return hw(cb().owner); }
 HWND GetOpenClipboardWindow(void) { return cb().open ? hw(cb().opener) : nullptr; }
 
 UINT RegisterClipboardFormat(LPCSTR name) {
-  if (!name || !*name) return 0;
-  uint16_t a = win::global_atoms().add(name);
-  return a >= 0xC000 ? a : 0;
+  if (!name) return 0;
+  return win::register_clipboard_format(name);
 }
 
 int GetClipboardFormatName(UINT fmt, LPSTR buf, int n) {
   if (fmt < 0xC000 || !buf || n <= 0) return 0;
-  auto name = win::global_atoms().name(uint16_t(fmt));
+  auto name = win::clipboard_format_name(uint16_t(fmt));
   if (!name) return 0;
   size_t len = std::min(name->size(), size_t(n - 1));
   std::memcpy(buf, name->data(), len);

@@ -1,0 +1,20 @@
+// Ids of the Set Preferences dialog.
+#pragma once
+
+#define IDD_SETPREFS 137
+#define IDC_GEOGRAPHIC 280   // 281 UTM, 282 MTM
+#define IDC_SYMBOLS 283      // 284 "Lat - Long"
+#define IDC_LATLONG 284
+#define IDC_DATUMLIST 285
+#define IDC_NORTHWEST 286    // 287 NE, 288 SW, 289 SE
+#define IDC_CENTREMARK 290
+#define IDC_PORTDETECT 291
+#define IDC_INFOWINDOW 292
+#define IDC_STATIC_TARGET 293
+#define IDC_DYNAMIC_TARGET 294
+#define IDC_NO_TARGET 295
+#define IDC_PERMANENT 296
+#define IDC_TEMPORARY 297
+#define IDC_DURATION 298
+#define IDC_DURATIONTEXT 220
+#define IDC_SAVEPREFS 299
