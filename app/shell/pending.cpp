@@ -5,10 +5,7 @@
 #include "framewk.h"
 #include "graphsel.h"
 
-BOOL IsVectorEditOpen() { return FALSE; }
-WORD VectorDisplayFlags() { return 0; }
 BOOL ToponymFamilyExists() { return FALSE; }
-void DrawNodeMarkers(HDC) {}
 TGraphicSelect* CreateVectorSelectors(WORD) { return nullptr; }
 void DeleteVectorSelectors(TGraphicSelect*) {}
 TGraphicSelect* CreateIconSelectors(WORD) { return nullptr; }

@@ -8,7 +8,7 @@
 
 #include "colors.h"  // the picture adjustments and the Colours window, for their callers here
 
-// Layers, icons and vectors.
+// The vector module's (vectoctl.h), declared here for the main window's menus.
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
 // Defined by the bitmap library and the icons (content/bitmaps.h, icons.h).
@@ -32,7 +32,7 @@ short MapRemoveCallback(TMapCallbackProc proc);
 // The palette's put-aside tool, 0 for none (the tool boxes').
 class TTool;
 TTool* SavedPaletteTool();
-// TODO: the vector module's node markers (drawn before the layers while display flag 2 is set).
+// The vector module's node markers (chaindrw.h), drawn before the layers while display flag 2 is set.
 void DrawNodeMarkers(HDC hdc);
 // TODO: the arrays of the vector and icon graphic types (declared in the content's graphsel.h)
 // answer none until their modules define them; the stand-ins are in pending.cpp.
