@@ -5,7 +5,6 @@
 #include "framewk.h"
 #include "graphsel.h"
 
-BOOL ToponymFamilyExists() { return FALSE; }
 TGraphicSelect* CreateVectorSelectors(WORD) { return nullptr; }
 void DeleteVectorSelectors(TGraphicSelect*) {}
 TGraphicSelect* CreateIconSelectors(WORD) { return nullptr; }
