@@ -11,7 +11,7 @@
 // The vector module's (vectoctl.h), declared here for the main window's menus.
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
-// Icons.
+// Defined by the bitmap library and the icons (content/bitmaps.h, icons.h).
 BOOL BitmapsAvailable();
 BOOL HasIconList();
 BOOL AnyIconShown();
@@ -19,7 +19,7 @@ BOOL HasIconListCopy();
 // The tool boxes' (toolbox.h): the templates of the tool boxes in the slots, 0 when none.
 WORD RibbonTemplate();
 WORD PaletteTemplate();
-BOOL ToponymFamilyExists();
+BOOL ToponymFamilyExists();  // the toponym store's (content/toponym.cpp)
 
 // The theme names are the navigation's (themes.h); declared here for the status window.
 BOOL GetThemeName(short theme, LPSTR buffer);
