@@ -10,7 +10,5 @@ BOOL HasIconList() { return FALSE; }
 BOOL AnyIconShown() { return FALSE; }
 BOOL HasIconListCopy() { return FALSE; }
 BOOL ToponymFamilyExists() { return FALSE; }
-TGraphicSelect* CreateVectorSelectors(WORD) { return nullptr; }
-void DeleteVectorSelectors(TGraphicSelect*) {}
 TGraphicSelect* CreateIconSelectors(WORD) { return nullptr; }
 void DeleteIconSelectors(TGraphicSelect*) {}
