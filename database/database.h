@@ -8,6 +8,7 @@
 #include "dbtask.h"
 #include "layerlst.h"
 #include "navpos.h"
+#include "toponym.h"
 
 struct TGraphicTypeEntry;
 class TPlayer;
@@ -194,6 +195,7 @@ class TUserDb : public TDatabase {
   BOOL CheckFiles(BOOL showMessages) override;
   short Datum() const { return datum; }
   void SetDatum(short d) { datum = d; }
+  TToponymBase& Toponyms() { return toponyms; }
 
   // The root record's empty-kind bit of type: 1 when set; bits (optional) gets all of them.
   int IsKindEmpty(WORD type, DWORD* bits = nullptr);
@@ -211,6 +213,7 @@ class TUserDb : public TDatabase {
  private:
   short datum = -1;
   TLayerList layers{this};
+  TToponymBase toponyms{*this};
 };
 
 extern TInternalDb InternalDb;

@@ -5,10 +5,6 @@
 #include "framewk.h"
 #include "graphsel.h"
 
-BOOL BitmapsAvailable() { return FALSE; }
-BOOL HasIconList() { return FALSE; }
-BOOL AnyIconShown() { return FALSE; }
-BOOL HasIconListCopy() { return FALSE; }
-BOOL ToponymFamilyExists() { return FALSE; }
 TGraphicSelect* CreateIconSelectors(WORD) { return nullptr; }
 void DeleteIconSelectors(TGraphicSelect*) {}
+short LayerHasIcons(DWORD) { return 3; }

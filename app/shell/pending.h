@@ -11,7 +11,7 @@
 // The vector module's (vectoctl.h), declared here for the main window's menus.
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
-// Icons.
+// Defined by the bitmap library and the icons (content/bitmaps.h, icons.h).
 BOOL BitmapsAvailable();
 BOOL HasIconList();
 BOOL AnyIconShown();
@@ -19,7 +19,7 @@ BOOL HasIconListCopy();
 // The tool boxes' (toolbox.h): the templates of the tool boxes in the slots, 0 when none.
 WORD RibbonTemplate();
 WORD PaletteTemplate();
-BOOL ToponymFamilyExists();
+BOOL ToponymFamilyExists();  // the toponym store's (content/toponym.cpp)
 
 // The theme names are the navigation's (themes.h); declared here for the status window.
 BOOL GetThemeName(short theme, LPSTR buffer);
@@ -42,3 +42,7 @@ DWORD ActiveLayerDba();
 void DrawLayers(HDC hdc);
 BOOL LayersCycling();
 void RefreshLayerDisplay();
+// Whether a layer still holds vectors (the vector module's, vecstore.h) and, TODO: icons (the icon
+// module: 2 present, 3 none, 4 its key lock refused); the icons' stand-in says none.
+BOOL LayerHasVectors(DWORD layer);
+short LayerHasIcons(DWORD layer);

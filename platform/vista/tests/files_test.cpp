@@ -183,6 +183,46 @@ TEST_F(Files, MappedFileNumbersOpenElsewhere) {
   ASSERT_EQ(VsRecFirst(POINT, &u, 0), 0);
 }
 
+TEST_F(Files, FilesInstalledInAnotherCaseAreTheDatabasesOwn) {
+  VS_TASK& t = tk[0];
+  ASSERT_EQ(open(t), 0);
+  create_person(t, "first");
+  close(t);
+  // Every file of the database spelt as an installer may have left it.
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::string name = e.path().filename().string(), upper = name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::filesystem::rename(e.path(), dir + "/" + upper);
+  }
+  win::reset_machine();
+  win::machine_mut().drives['C' - 'A'].root = dir;
+  VS_TASK& u = tk[1];
+  ASSERT_EQ(VsTaskOpen(&u), 0);
+  tasks.push_back(&u);
+  ASSERT_EQ(VsDictDir("C:\\", &u), 0);
+  ASSERT_EQ(VsOpen("tst", "x", &u), 0);
+  ASSERT_EQ(VsRecFirst(PERSON, &u, 0), 0);
+  EXPECT_EQ(cur_name(u), "first");
+  create_person(u, "second");
+  close(u);
+  // The changes went into the installed files: no second spelling beside them.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file()) names.push_back(e.path().filename().string());
+  for (const std::string& n : names) {
+    std::string upper = n;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(n, upper);
+  }
+  VS_TASK& v = tk[2];
+  ASSERT_EQ(open(v, "o"), 0);  // Linux path, names in lower case
+  ASSERT_EQ(VsRecFirst(PERSON, &v, 0), 0);
+  ASSERT_EQ(VsRecNext(PERSON, &v, 0), 0);
+  EXPECT_EQ(cur_name(v), "second");
+  win::reset_machine();
+}
+
 TEST_F(Files, DosPathsGoThroughTheDrives) {
   std::string sub = dir + "/Data";
   std::filesystem::create_directory(sub);

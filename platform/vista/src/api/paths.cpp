@@ -10,13 +10,7 @@
 namespace vista {
 
 std::string find_in_dir(const std::string& dir, const std::string& name) {
-  std::string base = dir.empty() ? "." : dir;
-  std::string sep = base.back() == '/' ? "" : "/";
-  if (auto st = win::env().stat(base + sep + name); st) return base + sep + name;
-  if (auto entries = win::env().list_dir(base); entries)
-    for (const win::EnvDirEntry& e : *entries)
-      if (win::casemap::equal_nocase(e.name, name)) return base + sep + e.name;
-  return base + sep + name;
+  return win::dos::find_in_directory(dir, name);
 }
 
 std::string to_linux_path(const std::string& path) {

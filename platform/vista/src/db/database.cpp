@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "api/paths.h"
 #include "api/task.h"
 #include "util/bytes.h"
 #include "vista/vista.h"
@@ -57,7 +58,7 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
   if (!dict) return dict.status();
   db->dict = std::move(*dict);
   const Dictionary& d = db->dict;
-  auto ctb = read_whole(paths.data_dir + "/vista.ctb");
+  auto ctb = read_whole(find_in_dir(paths.data_dir, "vista.ctb"));
   if (!ctb) return ctb.status();
   auto coll = Collation::parse(*ctb);
   if (!coll) return coll.status();
@@ -66,7 +67,7 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
   db->coll = *coll;
 
   // The database's own lock file keeps other processes out.
-  auto lk = win::env().open(paths.lock_dir + "/" + d.name + ".vlk",
+  auto lk = win::env().open(find_in_dir(paths.lock_dir, d.name + ".vlk"),
                             win::EnvOpen::Read | win::EnvOpen::Write | win::EnvOpen::Create);
   if (!lk) return lk.status();
   if (win::Status s = (*lk)->lock(mode != 's', false); !s) return win::Status(win::Error::Busy, "in use");
@@ -76,7 +77,7 @@ win::Result<std::shared_ptr<Database>> Database::open(const OpenPaths& paths, ch
   if (mode == 's') {
     // Shared: other processes may hold it too; loading waits for any writer among them.
     for (const char* ext : {".vlw", ".vlc"}) {
-      auto f = win::env().open(paths.lock_dir + "/" + d.name + ext,
+      auto f = win::env().open(find_in_dir(paths.lock_dir, d.name + ext),
                                win::EnvOpen::Read | win::EnvOpen::Write | win::EnvOpen::Create);
       if (!f) return f.status();
       (ext[3] == 'w' ? db->writer_file : db->counter_file) = std::move(*f);
@@ -101,7 +102,7 @@ win::Status Database::load() {
   if (key_gen.size() != d.keys.size()) key_gen.assign(d.keys.size(), 1);
   for (uint64_t& g : key_gen) ++g;
   for (size_t f = 0; f < d.files.size(); ++f) {
-    std::string path = paths.data_dir + "/" + d.files[f].name;
+    std::string path = find_in_dir(paths.data_dir, d.files[f].name);
     if (auto it = paths.mapped.find(int(f)); it != paths.mapped.end()) path = it->second;
     this->file_paths.push_back(path);
     auto img = read_whole(path);
@@ -115,7 +116,7 @@ win::Status Database::load() {
   }
 
   // Replay what the journal holds of committed transactions.
-  if (win::Status s = this->journal.open(paths.log_dir + "/" + d.name + ".vlg"); !s) return s;
+  if (win::Status s = this->journal.open(find_in_dir(paths.log_dir, d.name + ".vlg")); !s) return s;
   uint32_t max_txn = 0;
   auto recs = this->journal.committed(&max_txn);
   if (!recs) return recs.status();

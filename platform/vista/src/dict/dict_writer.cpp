@@ -1,4 +1,5 @@
 // The dictionary writer and the creation of empty databases.
+#include "api/paths.h"
 #include "dict/collation.h"
 #include "dict/dictionary.h"
 #include "store/data_file.h"
@@ -11,12 +12,12 @@ namespace vista {
 win::Status write_dictionary(const std::string& dir, const Schema& schema) {
   auto d = Dictionary::build(schema);
   if (!d) return d.status();
-  return win::env().write_file_atomic(dir + "/" + schema.name + ".dbd",
+  return win::env().write_file_atomic(find_in_dir(dir, schema.name + ".dbd"),
                                       d->serialise(Collation::standard().crc()));
 }
 
 win::Status write_collation(const std::string& dir) {
-  return win::env().write_file_atomic(dir + "/vista.ctb", Collation::standard().serialise());
+  return win::env().write_file_atomic(find_in_dir(dir, "vista.ctb"), Collation::standard().serialise());
 }
 
 win::Status create_database(const std::string& dir, const Schema& schema) {
@@ -32,9 +33,9 @@ win::Status create_database(const std::string& dir, const Schema& schema) {
     } else {
       img = serialise_key_file(*d, uint8_t(f), none);
     }
-    if (win::Status s = win::env().write_file_atomic(dir + "/" + file.name, img); !s) return s;
+    if (win::Status s = win::env().write_file_atomic(find_in_dir(dir, file.name), img); !s) return s;
   }
-  (void)win::env().remove_file(dir + "/" + schema.name + ".vlg");
+  (void)win::env().remove_file(find_in_dir(dir, schema.name + ".vlg"));
   if (win::Status s = write_collation(dir); !s) return s;
   return write_dictionary(dir, schema);
 }

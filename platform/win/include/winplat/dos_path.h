@@ -72,6 +72,11 @@ struct ParsedPath {
 };
 ParsedPath parse(std::string_view dos_path);
 
+// A DOS name (CP1252) looked up in a Linux directory as resolve looks up each component: the
+// existing entry's Linux path, or dir/name (in UTF-8) where a new file of that name would go. For
+// components that reach the platform as Linux directories (the database engine's folders).
+std::string find_in_directory(const std::string& linux_dir, std::string_view dos_name);
+
 // The DOS path of a Linux path that lies under a mapped drive's directory (the drive whose directory
 // is the longest match), in capitals; "" when it lies under none or has no CP1252 form.
 std::string to_dos_path(const std::string& linux_path);

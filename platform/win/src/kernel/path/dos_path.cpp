@@ -165,6 +165,13 @@ ResolveResult resolve(std::string_view dos_path) {
   return r;
 }
 
+std::string find_in_directory(const std::string& linux_dir, std::string_view dos_name) {
+  std::string dir = linux_dir.empty() ? std::string(".") : linux_dir;
+  std::string sep = dir.back() == '/' ? "" : "/";
+  auto m = lookup(dir, std::string(dos_name));
+  return dir + sep + (m ? m->name : cp1252_to_utf8(dos_name));
+}
+
 std::string to_dos_path(const std::string& linux_path) {
   int best = -1;
   size_t best_len = 0;
