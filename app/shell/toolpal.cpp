@@ -7,6 +7,7 @@
 #include "contour.h"
 #include "framewk.h"
 #include "geocontext.h"
+#include "layerlst.h"
 #include "pending.h"
 #include "quorlib.h"
 #include "statwnd.h"
