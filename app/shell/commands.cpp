@@ -3,6 +3,7 @@
 #include "aboutdlg.h"
 #include "prefsdlg.h"
 #include "appwnd.h"
+#include "calibtool.h"
 #include "colors.h"
 #include "cartownd.h"
 #include "database.h"
@@ -27,6 +28,12 @@ void NoAction(TAppWindow&, LPARAM) {}
 void Attenuated(TAppWindow& app, LPARAM lParam) { app.OnAttenuatedSignal(lParam); }
 void LocateCoord(TAppWindow& app, LPARAM) { TLocateDlg dialog(app.GetHandle()); }
 void About(TAppWindow& app, LPARAM) { TAboutDlg dlg(app.GetHandle()); }
+// lParam: the navigation's calibration request block, or 0 from the menu.
+void Calibrate(TAppWindow& app, LPARAM lParam) {
+  LPARAM block = lParam && GlobalHandle(reinterpret_cast<LPCVOID>(lParam)) ? lParam : 0;
+  TCalibrationBox* box = new TCalibrationBox(&app, block);
+  if (!IsWindow(box->GetHandle())) delete box;
+}
 void SetPreferences(TAppWindow& app, LPARAM) { TSetPrefsDlg dlg(app.GetHandle()); }
 void LayerEdit(TAppWindow& app, LPARAM) { LayerEditCommand(app.GetHandle()); }
 void LayerSelect(TAppWindow& app, LPARAM) { LayerSelectCommand(app.GetHandle()); }
@@ -37,7 +44,7 @@ void GraphicLayout(TAppWindow& app, LPARAM) { GraphicLayoutCommand(app.GetHandle
 
 // TODO: the null entries are filled in by their modules: toponyms (1002, 1003), disc change and
 // indexes (1020, 1021), the Locate dialogs (1022, 1023), vectors (1034-1036),
-// icons and bitmaps (1037-1044), calibration (1050), player set-up (1051), preferences (1053).
+// icons and bitmaps (1037-1044), player set-up (1051), preferences (1053).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
     {CM_FILECLOSE, FileClose},
@@ -72,7 +79,7 @@ const TCommandEntry CommandTable[] = {
     {CM_ICONPOINT, 0},
     {CM_BITMAPADD, 0},
     {CM_BITMAPEDIT, 0},
-    {CM_CALIBRATE, 0},
+    {CM_CALIBRATE, Calibrate},
     {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, SetPreferences},
     {CM_COLORS, CmColors},

@@ -5,10 +5,6 @@
 #include "framewk.h"
 #include "graphsel.h"
 
-BOOL BitmapsAvailable() { return FALSE; }
-BOOL HasIconList() { return FALSE; }
-BOOL AnyIconShown() { return FALSE; }
-BOOL HasIconListCopy() { return FALSE; }
 TGraphicSelect* CreateVectorSelectors(WORD) { return nullptr; }
 void DeleteVectorSelectors(TGraphicSelect*) {}
 TGraphicSelect* CreateIconSelectors(WORD) { return nullptr; }

@@ -11,7 +11,7 @@
 // The vector module's (vectoctl.h), declared here for the main window's menus.
 BOOL IsVectorEditOpen();
 WORD VectorDisplayFlags();
-// Icons.
+// Defined by the bitmap library and the icons (content/bitmaps.h, icons.h).
 BOOL BitmapsAvailable();
 BOOL HasIconList();
 BOOL AnyIconShown();

@@ -241,8 +241,10 @@ void refresh_video() {
 
 void reset_board() {
   std::lock_guard<std::recursive_mutex> g(g_mutex);
-  board() = Board{};
-  set_defaults(board().own);
+  Board& b = board();
+  b = Board{};
+  b.settings = &b.own;  // not the temporary's
+  set_defaults(b.own);
   win::set_overlay(win::OverlayState{});
 }
 

@@ -109,6 +109,30 @@ TEST_F(Board, ReadBacksAndInitResults) {
   }
 }
 
+TEST_F(Board, ResetKeepsTheSettingsInTheBoardsOwnPlace) {
+  // Before any buffer, and again after one was given, a reset leaves the power-on settings.
+  const std::vector<uint8_t> defaults{128, 32, 32, 32, 32, 32, 32};
+  for (bool with_buffer : {false, true}) {
+    SCOPED_TRACE(with_buffer);
+    if (with_buffer) VW_SETCONFIGBUF(m_buffer);
+    ASSERT_EQ(VW_INIT(0), 1);
+    EXPECT_EQ(VwSelectInput(2), 1);
+    EXPECT_EQ(VwSetAdjustment(1, 5), 1);
+    EXPECT_EQ(vw::state().input, 2);
+    vw::reset_board();
+    vw::BoardState s = vw::state();
+    EXPECT_FALSE(s.buffer_set);
+    EXPECT_EQ(s.input, 0);
+    EXPECT_EQ(std::vector<uint8_t>(s.adjustments, s.adjustments + 7), defaults);
+    ASSERT_EQ(VW_INIT(0), 1);
+    EXPECT_EQ(VwSelectInput(1), 1);
+    EXPECT_EQ(VwGetInput(), 1);
+    EXPECT_EQ(vw::state().input, 1);
+    vw::reset_board();
+  }
+  EXPECT_EQ(m_buffer[4], 2);  // the caller's buffer kept what it was given before the reset
+}
+
 TEST_F(Board, SettingsFile) {
   auto write = [&](const char* text) { std::ofstream(m_root / "C/WINDOWS/VOK.CFG") << text; };
   write("[Board]\r\nInput=1\r\nInput1Mode=1\r\nFlag=1\r\nHue=255\r\nBlue=63\r\n");

@@ -97,7 +97,8 @@ Status make_dirs(const std::string& dir) {
     if (pos != dir.size() && dir[pos] != '/') continue;
     std::string part = dir.substr(0, pos);
     if (auto info = env().stat(part); info && info->is_dir) continue;
-    if (Status st = env().make_dir(part); !st) return st;
+    Status st = env().make_dir(part);
+    if (auto info = env().stat(part); !st && !(info && info->is_dir)) return st;  // made by another
   }
   return {};
 }
