@@ -15,6 +15,7 @@
 #include "players.h"
 #include "plsetup.h"
 #include "tool.h"
+#include "vecsel.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
 
@@ -42,7 +43,7 @@ void GraphicLayout(TAppWindow& app, LPARAM) { GraphicLayoutCommand(app.GetHandle
 }  // namespace
 
 // TODO: the null entries are filled in by their modules: toponyms (1002, 1003), disc change and
-// indexes (1020, 1021), the Locate dialogs (1022, 1023), vectors (1034-1036),
+// indexes (1020, 1021), the Locate dialogs (1022, 1023), vector editing (1034),
 // icons and bitmaps (1037-1044), player set-up (1051), preferences (1053).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
@@ -68,8 +69,8 @@ const TCommandEntry CommandTable[] = {
     {CM_LAYERORDER, LayerOrder},
     {CM_GRAPHICLAYOUT, GraphicLayout},
     {CM_VECTOREDIT, 0},
-    {CM_VECTORNODE, 0},
-    {CM_VECTORPATTERN, 0},
+    {CM_VECTORNODE, CmVectorNode},
+    {CM_VECTORPATTERN, CmVectorPattern},
     {CM_ICONEDIT, 0},
     {CM_ICONSELECT, 0},
     {CM_ICONLAYOUT, 0},
