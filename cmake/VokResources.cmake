@@ -1,4 +1,4 @@
-# vok_target_resources(<target> <script.rc> [INCLUDES <dirs>...])
+# vok_target_resources(<target> <script.rc> [INCLUDES <dirs>...] [DEFINES <name[=value]>...])
 #
 # Compiles a resource script with tools/rc at build time into a C++ source defining the target's
 # vok_resource_image, adds that source to the target and sets the target property
@@ -8,7 +8,7 @@
 set(_VOK_RESOURCES_PLATFORM_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/../platform/win/include)
 
 function(vok_target_resources target script)
-  cmake_parse_arguments(R "" "" "INCLUDES" ${ARGN})
+  cmake_parse_arguments(R "" "" "INCLUDES;DEFINES" ${ARGN})
   if(R_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vok_target_resources: unexpected arguments ${R_UNPARSED_ARGUMENTS}")
   endif()
@@ -26,6 +26,9 @@ function(vok_target_resources target script)
     list(APPEND _args -I ${_d})
   endforeach()
   list(APPEND _args -I ${_platform_include})
+  foreach(_d IN LISTS R_DEFINES)
+    list(APPEND _args -D ${_d})
+  endforeach()
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target}_rc)
   add_custom_command(
     OUTPUT ${_out}

@@ -395,11 +395,259 @@ BOOL SeekNotes(DWORD owner, int kind) {
 }
 
 int DeleteNotes(DWORD owner) {
-  TNotes none(0);
+  TNotes none;
   return none.Save(owner);
 }
 
 // --- TNotes ---
+
+namespace {
+
+enum { NotesBlock = 32, EditId = 441, TitleId = 220, FrameId = 440, SeparatorId = 442 };
+
+// A moveable local block holding an empty text.
+HLOCAL EmptyBlock(UINT size = NotesBlock) {
+  HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, size);
+  return h;
+}
+
+}  // namespace
+
+TNotes::~TNotes() {
+  delete client;
+  if (original) GlobalFree(original);
+  ClearChanged(TRUE);
+}
+
+short TNotes::Edit(HWND owner, DWORD address, BOOL readOnly) {
+  if (address != record) {
+    ClearChanged(TRUE);
+    record = address;
+  }
+  flags = readOnly ? WORD(flags | ReadOnly) : WORD(flags & ~ReadOnly);
+  return Execute(owner, MAKEINTRESOURCE(130), 0);
+}
+
+WORD TNotes::TextLength() const {
+  if (!text) return 0;
+  const char* p = static_cast<const char*>(LocalLock(text));
+  WORD n = p ? WORD(strnlen(p, LocalSize(text))) : 0;
+  LocalUnlock(text);
+  return n;
+}
+
+BOOL TNotes::LoadText() {
+  WORD s = set ? set : NotesSetOf(record);
+  LONG size = 0;
+  if (s && record) {
+    BOOL taken = FALSE;
+    int r = ReadLockIfFree(UserDb, LS_SET, s, &taken);
+    if (r == VS_LOCKED) {
+      LockFailedMessage(IDS_KIND_NOTES, 'r');
+      return FALSE;
+    }
+    if (r != 0) return FALSE;
+    // Only the chunks count: the file links of the same set hold no text.
+    r = MakeOwner(s, record);
+    for (int m = r == 0 ? VsMemberFirst(s, T(), N()) : r; m == 0; m = VsMemberNext(s, T(), N()))
+      if (CurType() >= FIRST_NOTES_TYPE) size += BigChunk;
+    if (taken) FreeLock(UserDb, LS_SET, s);
+    if (r != 0 && r != VS_NOTFOUND) return FALSE;
+  }
+  if (size > MaxText + 1) return FALSE;
+  HLOCAL h = EmptyBlock(size > NotesBlock ? UINT(size) : UINT(NotesBlock));
+  if (!h) return FALSE;
+  if (size > 0) {
+    char* p = static_cast<char*>(LocalLock(h));
+    int r = p ? ReadNotesText(record, s, p, WORD(size)) : -1;
+    LocalUnlock(h);
+    if (r != 0) {
+      LocalFree(h);
+      return FALSE;
+    }
+  }
+  text = h;
+  return TRUE;
+}
+
+BOOL TNotes::OnInitDialog() {
+  flags &= WORD(~(ChangedInDialog | ChangedBefore));
+  if (flags & Changed) flags |= ChangedBefore;
+  CenterOnScreen();
+  systemMenu = GetSystemMenu(handle, FALSE);
+  if (systemMenu) {
+    RemoveMenu(systemMenu, 3, MF_BYPOSITION);
+    RemoveMenu(systemMenu, 6, MF_BYPOSITION);
+    RemoveMenu(systemMenu, 6, MF_BYPOSITION);
+  }
+  SendDlgItemMessage(handle, TitleId, WM_SETFONT, (WPARAM)(UINT_PTR)GetStockObject(SYSTEM_FONT), 0);
+
+  RECT m = {4, 4, 8, 8};
+  MapDialogRect(handle, &m);
+  margins = m;
+  RECT sp = {7, 9, 0, 0};
+  MapDialogRect(handle, &sp);
+  spacing = {sp.left, sp.top};
+  RECT ok = {0, 0, 0, 0};
+  if (HWND b = GetDlgItem(handle, IDOK)) GetWindowRect(b, &ok);
+  button = {ok.right - ok.left, ok.bottom - ok.top};
+  RECT whole;
+  GetWindowRect(handle, &whole);
+  limits.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN) - 100, GetSystemMetrics(SM_CYSCREEN) - 100};
+  limits.ptMaxTrackSize = limits.ptMaxSize;
+  limits.ptMaxPosition = {50, 50};
+  limits.ptMinTrackSize = {whole.right - whole.left, whole.bottom - whole.top};
+
+  BOOL readOnly = (flags & ReadOnly) != 0;
+  char editClass[16];
+  LoadString(hInst, 4098, editClass, sizeof editClass);
+  RECT fr = {0, 0, 0, 0};
+  if (HWND f = GetDlgItem(handle, FrameId)) {
+    GetWindowRect(f, &fr);
+    MapWindowPoints(0, handle, reinterpret_cast<POINT*>(&fr), 2);
+  }
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE |
+                ES_AUTOVSCROLL | ES_WANTRETURN | (readOnly ? ES_READONLY : 0);
+  HWND edit = CreateWindow(editClass, "", style, fr.left + margins.left, fr.top + margins.top,
+                           fr.right - fr.left - 2 * margins.left,
+                           fr.bottom - fr.top - 2 * margins.top, handle, (HMENU)EditId, hInst, 0);
+  if (!edit) {
+    Finish(-1);
+    return TRUE;
+  }
+  if (HLOCAL own = (HLOCAL)(UINT_PTR)SendMessage(edit, EM_GETHANDLE, 0, 0)) LocalFree(own);
+
+  if (!text && !LoadText()) {
+    HLOCAL none = EmptyBlock();
+    SendMessage(edit, EM_SETHANDLE, (WPARAM)(UINT_PTR)none, 0);
+    Finish(-1);
+    return TRUE;
+  }
+  if (!readOnly) {
+    const char* p = static_cast<const char*>(LocalLock(text));
+    size_t n = p ? strnlen(p, LocalSize(text)) + 1 : 1;
+    original = GlobalAlloc(GMEM_MOVEABLE, DWORD(n));
+    if (char* q = original ? static_cast<char*>(GlobalLock(original)) : nullptr) {
+      std::memcpy(q, p ? p : "", n - 1);
+      q[n - 1] = 0;
+      GlobalUnlock(original);
+    }
+    LocalUnlock(text);
+  }
+  SendMessage(edit, EM_SETHANDLE, (WPARAM)(UINT_PTR)text, 0);
+  lent = TRUE;
+  if (!readOnly) SendMessage(edit, EM_LIMITTEXT, MaxText, 0);
+  SetFocus(edit);
+  SendMessage(edit, EM_SETSEL, 0, MAKELONG(MaxText + 1, MaxText + 1));
+  if (flags & EditLock) {
+    delete client;
+    client = new TLockClient(IDS_DATABASE, handle);
+    client->Start();
+  }
+  RECT cr;
+  GetClientRect(handle, &cr);
+  Layout(cr.right, cr.bottom);
+  return FALSE;
+}
+
+void TNotes::Layout(int width, int height) {
+  if (!button.x) return;
+  int x = (width - 2 * button.x) / 3;
+  int y = height - 16 - button.y;
+  if (HWND b = GetDlgItem(handle, IDOK)) MoveWindow(b, x, y, button.x, button.y, TRUE);
+  if (HWND b = GetDlgItem(handle, IDCANCEL)) MoveWindow(b, 2 * x + button.x, y, button.x, button.y, TRUE);
+  int sepY = y - spacing.y;
+  if (HWND s = GetDlgItem(handle, SeparatorId)) MoveWindow(s, 0, sepY, width, 2, TRUE);
+  RECT tr = {0, 0, 0, 0};
+  if (HWND t = GetDlgItem(handle, TitleId)) {
+    GetWindowRect(t, &tr);
+    MapWindowPoints(0, handle, reinterpret_cast<POINT*>(&tr), 2);
+  }
+  int top = tr.bottom + margins.top / 2;
+  int fw = width - margins.left - margins.right / 2, fh = sepY - spacing.y / 2 - top;
+  if (fw < 0) fw = 0;
+  if (fh < 0) fh = 0;
+  if (HWND f = GetDlgItem(handle, FrameId)) MoveWindow(f, margins.left, top, fw, fh, TRUE);
+  int ew = fw - 2 * margins.left, eh = fh - 2 * margins.top;
+  if (HWND e = GetDlgItem(handle, EditId))
+    MoveWindow(e, 2 * margins.left, top + margins.top, ew > 0 ? ew : 0, eh > 0 ? eh : 0, TRUE);
+}
+
+void TNotes::Finish(short code) {
+  if (systemMenu) GetSystemMenu(handle, TRUE);
+  systemMenu = 0;
+  HWND edit = GetDlgItem(handle, EditId);
+  if (edit && lent) {
+    HLOCAL held = (HLOCAL)(UINT_PTR)SendMessage(edit, EM_GETHANDLE, 0, 0);
+    if (HLOCAL none = EmptyBlock()) SendMessage(edit, EM_SETHANDLE, (WPARAM)(UINT_PTR)none, 0);
+    if (held) text = held;
+  }
+  lent = FALSE;
+  // A timed-out dialog gives up its edits as Cancel does: its lock is gone.
+  if ((code == 0 || code == -2) && (flags & ChangedInDialog)) {
+    const char* was = original ? static_cast<const char*>(GlobalLock(original)) : nullptr;
+    WORD before = flags & ChangedBefore;
+    SetText(was ? was : "");
+    if (original) GlobalUnlock(original);
+    flags = WORD((flags & ~Changed) | (before ? Changed : 0));
+  }
+  if (original) GlobalFree(original);
+  original = 0;
+  if (client) {
+    if (code != -2) client->Stop();
+    delete client;
+    client = nullptr;
+  }
+  EndDialog(handle, code);
+}
+
+LRESULT TNotes::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog();
+    case WM_GETMINMAXINFO:
+      if (lParam && limits.ptMinTrackSize.x) {
+        MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lParam);
+        mm->ptMaxSize = limits.ptMaxSize;
+        mm->ptMaxPosition = limits.ptMaxPosition;
+        mm->ptMaxTrackSize = limits.ptMaxTrackSize;
+        mm->ptMinTrackSize = limits.ptMinTrackSize;
+      }
+      return TRUE;
+    case WM_SIZE:
+      Layout(LOWORD(lParam), HIWORD(lParam));
+      return TRUE;
+    case WM_COMMAND:
+      switch (wParam) {
+        case EditId:
+          if (HIWORD(lParam) == EN_CHANGE) {
+            if ((flags & EditLock) && client) client->ResetIdle();
+            flags |= Changed | ChangedInDialog;
+          }
+          return TRUE;
+        case IDOK:
+          Finish(1);
+          return TRUE;
+        case IDCANCEL:
+          Finish(HIWORD(lParam) == 0xFFFF ? -2 : 0);
+          return TRUE;
+      }
+      return FALSE;
+    case WM_CLOSE:
+      if ((flags & ChangedInDialog) && GetKeyState(VK_ESCAPE) >= 0) {
+        int answer = AskSaveChanges();
+        if (answer == IDYES) Finish(1);
+        else if (answer == IDNO) Finish(0);
+      } else {
+        Finish(0);
+      }
+      return TRUE;
+    case UM_LOCKTIMEOUT:
+      SendMessage(handle, WM_COMMAND, IDCANCEL, MAKELONG(0, 0xFFFF));
+      return TRUE;
+  }
+  return FALSE;
+}
 
 BOOL TNotes::SetText(LPCSTR value) {
   int n = lstrlen(value) + 1;

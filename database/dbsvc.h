@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "dblock.h"
+#include "winbase.h"
 #include "vista/vista.h"
 
 // The engine's write steps of the services, replaceable by a test's failing engine.
@@ -103,14 +104,26 @@ void FileExistsMessage(UINT kind, LPCSTR name);
 BOOL ConfirmOverwrite(UINT kind, LPCSTR name);  // TRUE for Yes
 int AskSaveChanges();                           // the button
 
-// The storage side of the notes object of dialog 130: the text as a local block and its flags.
-class TNotes {
+// The notes of one record, edited in dialog 130 and held as a local block between editings of the
+// same record until they are stored.
+class TNotes : public TModalDlg {
  public:
-  enum { EditLock = 1, ReadOnly = 2, Changed = 4, ChangedInDialog = 16 };
-  explicit TNotes(HWND owner) : client(64, owner) {}
-  ~TNotes() { ClearChanged(TRUE); }
-  TNotes(const TNotes&) = delete;
-  TNotes& operator=(const TNotes&) = delete;
+  enum { EditLock = 1, ReadOnly = 2, Changed = 4, ChangedBefore = 8, ChangedInDialog = 16 };
+  enum { MaxText = 8343 };
+  // set: the notes set of the records edited (0: the record's own); editLock: the lock timer runs
+  // while the dialog is open.
+  explicit TNotes(WORD set = 0, BOOL editLock = FALSE)
+      : set(set), flags(editLock ? WORD(EditLock) : WORD(0)) {}
+  ~TNotes() override;
+  LRESULT wndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Runs dialog 130 on the notes of the record at address (0: a record not yet created); another
+  // address than the one held forgets the held text. 1 OK, 0 Cancel, -1 the notes cannot be read,
+  // -2 the lock timer ran out.
+  short Edit(HWND owner, DWORD address, BOOL readOnly);
+  BOOL IsChanged() const { return (flags & Changed) != 0; }
+  // The held text's length, 0 without text.
+  WORD TextLength() const;
 
   // Takes a copy of text (marks it changed): FALSE when memory is short (nothing changed).
   BOOL SetText(LPCSTR text);
@@ -121,10 +134,26 @@ class TNotes {
   int Write(WORD set);
   void ClearChanged(BOOL freeText);
   WORD Flags() const { return flags; }
+  DWORD Record() const { return record; }
 
  private:
+  BOOL OnInitDialog();
+  // Reads the record's notes into a new text block: FALSE (message shown when locked) when they
+  // cannot be read.
+  BOOL LoadText();
+  void Layout(int width, int height);
+  void Finish(short result);
+
+  DWORD record = 0;
   WORD set = 0;
-  TLockClient client;
+  TLockClient* client = nullptr;
   HLOCAL text = 0;
+  HGLOBAL original = 0;
+  BOOL lent = FALSE;  // the text block is the edit's while the dialog runs
   WORD flags = 0;
+  HMENU systemMenu = 0;
+  MINMAXINFO limits = {};
+  RECT margins = {};
+  POINT spacing = {};
+  POINT button = {};
 };

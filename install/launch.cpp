@@ -1,18 +1,17 @@
 // INSTALL.EXE's start-up table. Its one entry stands for what the Windows shell gives a program it
-// starts: Program Manager is running (the installer's DDE peer), and the current directory is the
-// program's own, so that an installer started from the first diskette reads that diskette.
+// starts: the current directory is the program's own, so that an installer started from the first
+// diskette reads that diskette. Program Manager (the installer's DDE peer) is started by the
+// machine file ([Shell] ProgramManager=1).
 #include <windows.h>
 
 #include <string>
 
-#include "winplat/dde.h"
 #include "winplat/dos_path.h"
 #include "winplat/program.h"
 
 namespace {
 
 BOOL ShellStart() {
-  win::progman::start();
   char path[260] = "";
   if (GetModuleFileName(win::program_instance(), path, sizeof path)) {
     std::string dir = path;

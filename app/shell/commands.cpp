@@ -4,6 +4,7 @@
 #include "prefsdlg.h"
 #include "appwnd.h"
 #include "bmpdlg.h"
+#include "calibtool.h"
 #include "colors.h"
 #include "cartownd.h"
 #include "database.h"
@@ -15,6 +16,7 @@
 #include "players.h"
 #include "plsetup.h"
 #include "tool.h"
+#include "vecsel.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
 
@@ -27,6 +29,12 @@ void NoAction(TAppWindow&, LPARAM) {}
 void Attenuated(TAppWindow& app, LPARAM lParam) { app.OnAttenuatedSignal(lParam); }
 void LocateCoord(TAppWindow& app, LPARAM) { TLocateDlg dialog(app.GetHandle()); }
 void About(TAppWindow& app, LPARAM) { TAboutDlg dlg(app.GetHandle()); }
+// lParam: the navigation's calibration request block, or 0 from the menu.
+void Calibrate(TAppWindow& app, LPARAM lParam) {
+  LPARAM block = lParam && GlobalHandle(reinterpret_cast<LPCVOID>(lParam)) ? lParam : 0;
+  TCalibrationBox* box = new TCalibrationBox(&app, block);
+  if (!IsWindow(box->GetHandle())) delete box;
+}
 void SetPreferences(TAppWindow& app, LPARAM) { TSetPrefsDlg dlg(app.GetHandle()); }
 void LayerEdit(TAppWindow& app, LPARAM) { LayerEditCommand(app.GetHandle()); }
 void LayerSelect(TAppWindow& app, LPARAM) { LayerSelectCommand(app.GetHandle()); }
@@ -36,8 +44,8 @@ void GraphicLayout(TAppWindow& app, LPARAM) { GraphicLayoutCommand(app.GetHandle
 }  // namespace
 
 // TODO: the null entries are filled in by their modules: toponyms (1002, 1003), disc change and
-// indexes (1020, 1021), the Locate dialogs (1022, 1023), vectors (1034-1036),
-// icons and bitmaps (1037-1044), calibration (1050), player set-up (1051), preferences (1053).
+// indexes (1020, 1021), the Locate dialogs (1022, 1023), vector editing (1034),
+// icons and bitmaps (1037-1044), player set-up (1051), preferences (1053).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
     {CM_FILECLOSE, FileClose},
@@ -62,8 +70,8 @@ const TCommandEntry CommandTable[] = {
     {CM_LAYERORDER, LayerOrder},
     {CM_GRAPHICLAYOUT, GraphicLayout},
     {CM_VECTOREDIT, 0},
-    {CM_VECTORNODE, 0},
-    {CM_VECTORPATTERN, 0},
+    {CM_VECTORNODE, CmVectorNode},
+    {CM_VECTORPATTERN, CmVectorPattern},
     {CM_ICONEDIT, 0},
     {CM_ICONSELECT, 0},
     {CM_ICONLAYOUT, 0},
@@ -72,7 +80,7 @@ const TCommandEntry CommandTable[] = {
     {CM_ICONPOINT, CmIconPoint},
     {CM_BITMAPADD, CmBitmapAdd},
     {CM_BITMAPEDIT, CmBitmapEdit},
-    {CM_CALIBRATE, 0},
+    {CM_CALIBRATE, Calibrate},
     {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, SetPreferences},
     {CM_COLORS, CmColors},

@@ -5,8 +5,11 @@
 
 #include "appwnd.h"
 #include "contour.h"
+#include "database.h"
 #include "framewk.h"
 #include "geocontext.h"
+#include "graphsel.h"
+#include "infoset.h"
 #include "pending.h"
 #include "quorlib.h"
 #include "statwnd.h"
@@ -149,8 +152,8 @@ void TToolPalette::Start() {
   std::memset(&position, 0, sizeof position);
   GetGeoContext()->GetPosition(&position);
   scaleTool.List().SelectTheme(position.theme);
-  // TODO: the link-tool button takes the current link tool and the information set is created,
-  // once those modules exist.
+  // TODO: the link-tool button takes the current link tool once the flyout exists.
+  CreateInfoSet();
   if (m.replacedId[TB_PALETTE] < NAV_PALETTE) RefreshLayerDisplay();
   if (GetMainWnd()) GetMainWnd()->EnableMenus(-1);
   EnableWindow(GetDlgItem(handle, TOOL_THEME), GetThemeCount() > 1);
@@ -187,9 +190,14 @@ LRESULT TToolPalette::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 1;
       }
-      // TODO: 6411 (remove the current item) and the link commands 6413-6417 come with the
-      // selection and the information set.
-      return 0;
+      if (id == IDC_REMOVE) {
+        if (HasCurrentItem() && CurrentObject() && CurrentObject()->CanDelete()) {
+          RemoveElementLinks(&UserDb, CurrentItem());
+          CurrentObject()->DeleteCurrent();
+        }
+        return 1;
+      }
+      return InfoSetCommand(id) ? 1 : 0;
     }
     case UM_SCALEWNDCLOSED:
       if (m.putAside && !KeyDown(VK_CONTROL) && MainHandle()) {
@@ -214,7 +222,17 @@ LRESULT TToolPalette::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       EnableWindow(GetDlgItem(handle, TOOL_SELECT), wParam && select);
       return 1;
     }
-    // TODO: UM_CURRENTITEMCHANGED (the information set's element) comes with the selection.
+    case UM_CURRENTITEMCHANGED: {
+      TTool* current = GetCurrentTool();
+      if (!current || current->Id() != TOOL_SELECT) return 1;
+      InfoSetItemChanged(wParam, lParam);
+      if (wParam && CurrentObject()) SetCurrentTool(CurrentObject());
+      EnableWindow(GetDlgItem(handle, IDC_LINKTOOL), wParam != 0);
+      return 1;
+    }
+    case CTLN_LBUTTONDOWN:
+      // TODO: 6412 and 6414-6417 start the link-tool flyout.
+      return InfoSetClick(short(GetDlgCtrlID((HWND)(UINT_PTR)wParam))) ? 1 : 0;
     case CTLN_MOUSEMOVE: {
       short id = short(wParam);
       // TODO: with the link-tool flyout open, the hint of its button under the cursor.
@@ -239,7 +257,8 @@ LRESULT TToolPalette::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         PaintContour(ps->hdc, &r);
         return 1;
       }
-      // TODO: the link indicators of 6419-6423 come with the information set.
+      if (lParam && InfoSetPaint(short(wParam), reinterpret_cast<const PAINTSTRUCT*>(lParam)->hdc))
+        return 1;
       return 0;
   }
   return 0;
@@ -259,7 +278,7 @@ short TToolPalette::Destroy() {
   m.putAside = 0;
   SetCurrentTool(0);
   if (GetMainWnd()) GetMainWnd()->RemoveNotifyWindow(handle);
-  // TODO: the information set is destroyed here unless another palette takes over.
+  if (m.openingId[TB_PALETTE] < NAV_PALETTE) DestroyInfoSet();
   return TToolBox::Destroy();
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dbtest.h"
+#include "graphsel_fake.h"
 #include "cartownd.h"
 #include "geocontext.h"
 #include "graphsel.h"
@@ -10,62 +11,6 @@
 #include "layerlst.h"
 
 namespace {
-
-std::vector<std::string> calls;
-
-// A graphic type of the tests: logs its loads, draws and flushes; items[layer] lie under the point.
-template <short K>
-class FakeType : public TGraphicSelect {
- public:
-  static inline TGraphicSelect* next = nullptr;
-  static inline TGraphicSelect* prev = nullptr;
-  static inline FakeType* array = nullptr;
-  static inline BOOL visible = TRUE;
-  static inline BOOL all = FALSE;
-  static inline short portions = 1;  // loads needed per layer
-  static inline std::map<DWORD, std::vector<DWORD>> items;
-
-  void Paint(HDC) override {}
-  void Reset() override {}
-  short Pick(DWORD layer) override {
-    at = 0;
-    auto it = items.find(layer);
-    if (it == items.end() || it->second.empty()) return TGraphicSelect::Pick(layer);
-    SetCurrentItem(it->second[0]);
-    return 1;
-  }
-  short PickNext(DWORD layer) override {
-    auto& v = items[layer];
-    if (++at >= v.size()) return 0;
-    SetCurrentItem(v[at]);
-    return 1;
-  }
-  short DeleteCurrent() override { return 0; }
-  void Flush(BOOL) override { calls.push_back("F" + std::to_string(K)); }
-  void DrawLayer(DWORD layer, HDC) override {
-    calls.push_back(std::to_string(K) + char('A' + layer - 1));
-  }
-  short TypeId() override { return K; }
-  TGraphicSelect* First() override { return array; }
-  TGraphicSelect** NextLink() override { return &next; }
-  TGraphicSelect** PrevLink() override { return &prev; }
-  WORD ElementSize() override { return sizeof(FakeType); }
-  BOOL IsVisible(BOOL) override { return visible; }
-  BOOL LoadsAllLayers() override { return all; }
-  short LoadLayer(DWORD layer) override {
-    calls.push_back("L" + std::to_string(K) + (layer ? char('A' + layer - 1) : '*'));
-    return ++loads % portions == 0;
-  }
-  DWORD DisplayFlags() override { return flags; }
-  void ClearResults() override {}
-  void SetDisplayFlags(LONG f) override { flags = f == -1 ? 1 : DWORD(f); }
-
-  size_t at = 0;
-  short loads = 0;
-  DWORD flags = 1;
-};
-using Vectors = FakeType<GT_VECTOR>;
-using Icons = FakeType<GT_ICON>;
 
 // Three listed layers A, B, C (addresses 1, 2, 3) at positions 0, 1, 2, all displayed; both types.
 class Graphics : public DbTest {
@@ -306,6 +251,59 @@ TEST_F(Graphics, DestroyedObjectForgetsTheCurrentItem) {
   Icons::array = icons;
   EXPECT_EQ(CurrentObject(), nullptr);
   EXPECT_FALSE(HasCurrentItem());
+}
+
+}  // namespace
+
+namespace {
+
+class Owners : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    OpenUserBase();
+  }
+  // A record of type with field (0: none) set to value; its address.
+  uint32_t Make(uint16_t type, uint16_t field = 0, uint32_t value = 0) {
+    EXPECT_EQ(VsRecCreateEmpty(type, T(), N()), 0);
+    if (field) {
+      EXPECT_EQ(VsFieldWrite(field, &value, sizeof value, T(), N()), 0);
+    }
+    return Cur();
+  }
+  void Connect(uint16_t set, uint32_t owner, uint32_t member) {
+    ASSERT_EQ(VsOwnerFromAddr(set, owner, T(), N()), 0);
+    ASSERT_EQ(VsSetCur(member, T(), N()), 0);
+    ASSERT_EQ(VsConnect(set, T(), N()), 0);
+  }
+};
+
+TEST_F(Owners, EveryItemKindFindsItsLayerAndKeepsTheCurrentRecord) {
+  const uint32_t layer = 0x01000007;
+  uint32_t chain = Make(CHAIN, CHAIN_LAYER, layer);
+  uint32_t other = Make(CHAIN, CHAIN_LAYER, layer + 1);
+  uint32_t polygon = Make(POLYGON, POLYGON_LAYER, layer);
+  uint32_t icon = Make(CARTO_ICON, CARTO_ICON_LAYER, layer + 2);
+  uint32_t start = Make(NODE), end = Make(NODE), lonely = Make(NODE);
+  Connect(NODE_CHAINS_FROM, start, chain);
+  Connect(NODE_CHAINS_TO, end, other);
+  uint32_t multi = Make(MULTICHAIN);
+  Connect(MULTICHAIN_CHAINS, multi, other);
+
+  struct Case {
+    uint32_t item;
+    WORD type;
+    DWORD layer;
+  } cases[] = {{chain, CHAIN, layer},      {polygon, POLYGON, layer},
+               {icon, CARTO_ICON, layer + 2}, {start, NODE, layer},
+               {end, NODE, layer + 1},     {lonely, NODE, 0},
+               {multi, MULTICHAIN, layer + 1}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(VsSetCur(polygon, T(), N()), 0);
+    EXPECT_EQ(RecordType(c.item), c.type);
+    EXPECT_EQ(OwnerLayer(c.item), c.layer) << std::hex << c.item;
+    EXPECT_EQ(Cur(), polygon);
+  }
 }
 
 }  // namespace

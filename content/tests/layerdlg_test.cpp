@@ -6,6 +6,7 @@
 
 #include "dbsvc.h"
 #include "dbtest.h"
+#include "graphsel_fake.h"
 #include "layer.h"
 #include "layerdlg.h"
 #include "layerlst.h"
@@ -116,6 +117,46 @@ TEST(BrushGrid, CellsGiveTheBrushes) {
       EXPECT_EQ(TBrushDlg::BrushCell(l), c.cell);
     }
   }
+}
+
+TEST_F(LayerDialogs, LayoutGraphicsShowsTheTypesAndHidesOne) {
+  Vectors vectors[1];
+  Icons icons[1];
+  Vectors::array = vectors;
+  Icons::array = icons;
+  Vectors::visible = Icons::visible = TRUE;
+  AddGraphicType(vectors);
+  calls.clear();
+  // Without both types the dialog cannot start.
+  TGraphicLayoutDlg refused(0);
+  EXPECT_EQ(refused.GetResult(), 255);
+
+  AddGraphicType(icons);
+  SetPickType(icons);
+  std::vector<WORD> flags;
+  std::vector<std::string> names;
+  win::Script s;
+  OnDialog(s, IDD_GRAPHICLAYOUT, [&](HWND d) {
+    HWND box = GetDlgItem(d, IDC_LAYERLIST);
+    for (int i = 0; i < 2; ++i) {
+      char item[40] = {};
+      SendMessage(box, LB_GETTEXT, WPARAM(i), (LPARAM)item);
+      WORD f;
+      std::memcpy(&f, item, 2);
+      flags.push_back(f);
+      names.push_back(item + 6);
+    }
+    SendMessage(box, OBM_SETMARK, 0, MAKELPARAM(0x4000, 0));  // hide the icons
+    PostMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  TGraphicLayoutDlg dialog(0);
+  EXPECT_EQ(dialog.GetResult(), 1);
+  EXPECT_EQ(flags, (std::vector<WORD>{0xC002, 0x8001}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Icon", "Vector"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"F2"}));  // the hidden type forgets its items
+  ClearPickType();
+  RemoveGraphicType(icons);
+  RemoveGraphicType(vectors);
 }
 
 TEST_F(LayerDialogs, SelectLayersRefillsTheTable) {

@@ -53,7 +53,7 @@ TEST(InstallProgram, UnattendedRunFromTheFirstDiskette) {
   fs::create_directories(root / "C/WINDOWS/SYSTEM");
   Write(root / "machine.ini",
         "[Drives]\nA=disks/DISK1\nC=C\n[Windows]\nWindowsDir=C:\\WINDOWS\nSystemDir=C:\\WINDOWS\\SYSTEM\n"
-        "[Machine]\nRunDir=run\nFreeBytes.C=10000000\n[Clock]\nMode=virtual\n");
+        "[Machine]\nRunDir=run\nFreeBytes.C=10000000\n[Clock]\nMode=virtual\n[Shell]\nProgramManager=1\n");
   std::string command = "cd " + root.string() + " && VOK_MACHINE=" + (root / "machine.ini").string() +
                         " VOK_UNATTENDED=1 VOK_PRESENTER=headless timeout 120 " +
                         (root / "disks/DISK1/INSTALL.EXE").string() + " > run.log 2>&1";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "windows.h"
+#include "winplat/dde.h"
 #include "winplat/log.h"
 #include "winplat/machine.h"
 #include "winplat/module.h"
@@ -377,6 +378,33 @@ TEST_F(ModuleTest, ProgramRunsStartupsWinMainAndExitsInOrder) {
   ProgramRun::fail_b = true;
   EXPECT_EQ(win::run_program(launch), 1);
   EXPECT_EQ(ProgramRun::steps, (Lines{"start a", "start b", "exit a"}));
+}
+
+BOOL note_progman() {
+  ProgramRun::steps.push_back(FindWindow("Progman", nullptr) ? "progman" : "alone");
+  return TRUE;
+}
+const VOKSTARTUP kShellTable[] = {{"shell", note_progman, nullptr}, {nullptr, nullptr, nullptr}};
+
+TEST_F(ModuleTest, TheMachineFileStartsProgramManagerBeforeTheStartUps) {
+  const struct {
+    const char* value;  // nullptr: no key
+    const char* seen;
+  } cases[] = {{"1", "progman"}, {"0", "alone"}, {nullptr, "alone"}, {"yes", "alone"}};
+  win::ProgramLaunch launch;
+  launch.linux_path = (m_root / "C/VOK/INSTALL.EXE").string();
+  launch.startup = kShellTable;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "none");
+    win::progman::reset();
+    win::reset_modules();
+    win::machine_mut().extra.erase("Shell.ProgramManager");
+    if (c.value) win::machine_mut().extra["Shell.ProgramManager"] = c.value;
+    ProgramRun::steps.clear();
+    EXPECT_EQ(win::run_program(launch), 1);  // no WinMain
+    EXPECT_EQ(ProgramRun::steps, (Lines{c.seen}));
+  }
+  win::progman::reset();
 }
 
 TEST_F(ModuleTest, ASecondInstanceSeesTheFirst) {

@@ -78,7 +78,8 @@ void reset_ddeml();
 // file a text file of ours ([Group] Name; [Item<n>] CmdLine, Name, IconPath, IconIndex, DefDir,
 // HotKey, Minimize). Each item also gets a desktop launcher "vok-<group>-<item>.desktop" in the
 // launcher folder (machine file [Shell] LauncherDir; none when unset), whose Exec runs the item's
-// program (resolved through the drives) with VOK_MACHINE set. Log channel "progman": "exec TEXT",
+// program (resolved through the drives) with VOK_MACHINE set. A program whose machine file has
+// [Shell] ProgramManager=1 finds the peer running (started before its start-up routines). Log channel "progman": "exec TEXT",
 // "ack STATUS".
 namespace win::progman {
 

@@ -29,7 +29,8 @@ struct ProgramLaunch {
 
 // Runs a program in this process: makes the task and the program module (from the registered
 // program image, or an image-less module named after the file), runs the pending LibMain of the
-// modules bound at link time, the start-up routines, WinMain(hInstance, hPrevInstance, command line,
+// modules bound at link time, starts the Program Manager peer when the machine file says
+// [Shell] ProgramManager=1 (winplat/dde.h), then the start-up routines, WinMain(hInstance, hPrevInstance, command line,
 // SW_SHOWNORMAL), the exit routines that are due in reverse, then the modules' WEP. Returns WinMain's
 // result, or 1 when a bound module's LibMain or a start-up routine failed (WinMain not called) or
 // WinMain ended by an exception. The program module and the task stay until reset_modules(); the

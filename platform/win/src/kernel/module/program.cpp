@@ -7,6 +7,7 @@
 
 #include "kernel/module/module_state.h"
 #include "winplat/casemap.h"
+#include "winplat/dde.h"
 #include "winplat/dos_path.h"
 #include "winplat/log.h"
 #include "winplat/machine.h"
@@ -23,6 +24,17 @@ constexpr int kShowNormal = 1;  // SW_SHOWNORMAL
 
 std::string lock_path(const std::string& module) {
   return machine().run_dir + "/" + module + ".lck";
+}
+
+// A [Shell] switch of the machine file: its leading digits, as GetProfileInt reads them; 0 when
+// absent.
+bool shell_key(const char* key) {
+  auto it = machine().extra.find(std::string("Shell.") + key);
+  if (it == machine().extra.end()) return false;
+  unsigned long v = std::strtoul(it->second.c_str(), nullptr, 10);
+  if (v == 0 && it->second.find_first_not_of(" \t0") != std::string::npos)
+    WIN_LOG("module", "[Shell] %s=%s is not a number: off", key, it->second.c_str());
+  return v != 0;
 }
 
 // Creates the run directory and its missing parents.
@@ -138,6 +150,9 @@ int run_program(const ProgramLaunch& launch) {
     std::fprintf(stderr, "vok: a module bound to %s failed to initialise\n", name.c_str());
     ok = false;
   }
+
+  // The shell the machine file names is running before the program starts.
+  if (ok && shell_key("ProgramManager")) progman::start();
 
   std::vector<const VOKSTARTUP*> started;
   for (const VOKSTARTUP* e = launch.startup; ok && e && e->name; ++e) {

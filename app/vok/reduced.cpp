@@ -1,0 +1,4 @@
+// The reduced edition of the program.
+#include "edition.h"
+
+BOOL IsFullEdition() { return FALSE; }
