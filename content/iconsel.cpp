@@ -222,7 +222,7 @@ void TIconSelect::DrawLayer(DWORD layer, HDC hdc) {
   if (purge) PurgeIconList(0);
 }
 
-short TIconSelect::Pick(DWORD) {
+short TIconSelect::Pick(DWORD layer) {
   hitList.clear();
   currentHit = -1;
   if (!HasIconList()) return 0;
@@ -255,14 +255,14 @@ short TIconSelect::Pick(DWORD) {
     if (!moveTool) SetCurrentItem(hitList[0].hit.address);
     return 1;
   }
-  if (!moveTool) SetCurrentObject(this);
+  if (!moveTool) TGraphicSelect::Pick(layer);
   return 0;
 }
 
-short TIconSelect::PickNext(DWORD) {
+short TIconSelect::PickNext(DWORD layer) {
   BOOL moveTool = (IconFlags() & IF_MOVETOOL) != 0;
   if (!((moveTool && !hitList.empty()) || HoldsCurrentItem())) {
-    if (!moveTool) SetCurrentObject(this);
+    if (!moveTool) TGraphicSelect::Pick(layer);
     return 0;
   }
   if (currentHit >= 0 && size_t(currentHit) + 1 < hitList.size()) SetIconFlags(IF_NEXTHIT, TRUE);
