@@ -15,6 +15,7 @@
 #include "players.h"
 #include "plsetup.h"
 #include "tool.h"
+#include "toplocate.h"
 #include "vecsel.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
@@ -48,8 +49,8 @@ void GraphicLayout(TAppWindow& app, LPARAM) { GraphicLayoutCommand(app.GetHandle
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
     {CM_FILECLOSE, FileClose},
-    {CM_TOPONYMFAMILY, 0},
-    {CM_TOPONYMIMPORT, 0},
+    {CM_TOPONYMFAMILY, CmToponymFamily},
+    {CM_TOPONYMIMPORT, CmToponymImport},
     {CM_PRINT, CmPrint},
     {CM_PRINTERSETUP, CmPrinterSetup},
     {CM_QUIT, Quit},
@@ -58,7 +59,7 @@ const TCommandEntry CommandTable[] = {
     {CM_CHANGEDISC, ChangeMainDisc},
     {CM_NAVINDEX, CmNavIndex},
     {CM_LOCATECOORD, LocateCoord},
-    {CM_LOCATETOPONYM, 0},
+    {CM_LOCATETOPONYM, CmLocateToponym},
     // The auxiliary players' items stay greyed and have no action.
     {CM_AUX1CHANGEDISC, NoAction},
     {CM_AUX2CHANGEDISC, NoAction},
