@@ -35,6 +35,7 @@ class TChain : public TLayerItem {
   // Number of inner vertices.
   WORD VertexCount() const { return vertices.IsEmpty() ? 0 : WORD(vertices.LastIndex() + 1); }
   TVertex* Vertex(WORD i) { return vertices.At(i); }
+  const TVertex* Vertex(WORD i) const { return const_cast<TChain*>(this)->vertices.At(i); }
   // A side of some polygon.
   BOOL IsPolygonSide() const { return sideA != -1 || sideB != -1; }
 

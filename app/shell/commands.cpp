@@ -3,6 +3,7 @@
 #include "aboutdlg.h"
 #include "prefsdlg.h"
 #include "appwnd.h"
+#include "bmpdlg.h"
 #include "calibtool.h"
 #include "colors.h"
 #include "cartownd.h"
@@ -15,6 +16,8 @@
 #include "players.h"
 #include "plsetup.h"
 #include "tool.h"
+#include "toplocate.h"
+#include "vecsel.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
 
@@ -42,13 +45,13 @@ void GraphicLayout(TAppWindow& app, LPARAM) { GraphicLayoutCommand(app.GetHandle
 }  // namespace
 
 // TODO: the null entries are filled in by their modules: toponyms (1002, 1003), disc change and
-// indexes (1020, 1021), the Locate dialogs (1022, 1023), vectors (1034-1036),
+// indexes (1020, 1021), the Locate dialogs (1022, 1023), vector editing (1034),
 // icons and bitmaps (1037-1044), player set-up (1051), preferences (1053).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
     {CM_FILECLOSE, FileClose},
-    {CM_TOPONYMFAMILY, 0},
-    {CM_TOPONYMIMPORT, 0},
+    {CM_TOPONYMFAMILY, CmToponymFamily},
+    {CM_TOPONYMIMPORT, CmToponymImport},
     {CM_PRINT, CmPrint},
     {CM_PRINTERSETUP, CmPrinterSetup},
     {CM_QUIT, Quit},
@@ -57,7 +60,7 @@ const TCommandEntry CommandTable[] = {
     {CM_CHANGEDISC, ChangeMainDisc},
     {CM_NAVINDEX, CmNavIndex},
     {CM_LOCATECOORD, LocateCoord},
-    {CM_LOCATETOPONYM, 0},
+    {CM_LOCATETOPONYM, CmLocateToponym},
     // The auxiliary players' items stay greyed and have no action.
     {CM_AUX1CHANGEDISC, NoAction},
     {CM_AUX2CHANGEDISC, NoAction},
@@ -68,16 +71,16 @@ const TCommandEntry CommandTable[] = {
     {CM_LAYERORDER, LayerOrder},
     {CM_GRAPHICLAYOUT, GraphicLayout},
     {CM_VECTOREDIT, 0},
-    {CM_VECTORNODE, 0},
-    {CM_VECTORPATTERN, 0},
+    {CM_VECTORNODE, CmVectorNode},
+    {CM_VECTORPATTERN, CmVectorPattern},
     {CM_ICONEDIT, 0},
     {CM_ICONSELECT, 0},
     {CM_ICONLAYOUT, 0},
-    {CM_ICON32, 0},
-    {CM_ICON16, 0},
-    {CM_ICONPOINT, 0},
-    {CM_BITMAPADD, 0},
-    {CM_BITMAPEDIT, 0},
+    {CM_ICON32, CmIcon32},
+    {CM_ICON16, CmIcon16},
+    {CM_ICONPOINT, CmIconPoint},
+    {CM_BITMAPADD, CmBitmapAdd},
+    {CM_BITMAPEDIT, CmBitmapEdit},
     {CM_CALIBRATE, Calibrate},
     {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, SetPreferences},

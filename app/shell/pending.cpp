@@ -5,9 +5,6 @@
 #include "framewk.h"
 #include "graphsel.h"
 
-TGraphicSelect* CreateVectorSelectors(WORD) { return nullptr; }
-void DeleteVectorSelectors(TGraphicSelect*) {}
 TGraphicSelect* CreateIconSelectors(WORD) { return nullptr; }
 void DeleteIconSelectors(TGraphicSelect*) {}
-BOOL LayerHasVectors(DWORD) { return FALSE; }
 short LayerHasIcons(DWORD) { return 3; }

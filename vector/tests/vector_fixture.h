@@ -23,6 +23,8 @@ class VectorTest : public ::testing::Test {
     WorkChain().vertices.Free();
     std::memset(CurrentContext, 0, sizeof *CurrentContext);
   }
+
+ public:
   static void SetContext(double metresPerPixel = 2.0) {
     TGeoContextRecord& c = *CurrentContext;
     std::memset(&c, 0, sizeof c);
