@@ -3,6 +3,7 @@
 #include "aboutdlg.h"
 #include "prefsdlg.h"
 #include "appwnd.h"
+#include "bmpdlg.h"
 #include "calibtool.h"
 #include "colors.h"
 #include "cartownd.h"
@@ -75,11 +76,11 @@ const TCommandEntry CommandTable[] = {
     {CM_ICONEDIT, 0},
     {CM_ICONSELECT, 0},
     {CM_ICONLAYOUT, 0},
-    {CM_ICON32, 0},
-    {CM_ICON16, 0},
-    {CM_ICONPOINT, 0},
-    {CM_BITMAPADD, 0},
-    {CM_BITMAPEDIT, 0},
+    {CM_ICON32, CmIcon32},
+    {CM_ICON16, CmIcon16},
+    {CM_ICONPOINT, CmIconPoint},
+    {CM_BITMAPADD, CmBitmapAdd},
+    {CM_BITMAPEDIT, CmBitmapEdit},
     {CM_CALIBRATE, Calibrate},
     {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, SetPreferences},

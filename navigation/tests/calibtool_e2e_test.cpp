@@ -1,7 +1,8 @@
 // The whole program on a copy of the sample machine: Setup > Calibrate opens the calibration tool
 // box over the navigation, the calibration window refuses corners more than 4 pixels apart and
 // accepts them within, and OK writes the points back where the navigation reads them. On a base
-// without calibration the first run asks for one and the new calibration starts the navigation.
+// without calibration the first run asks for one; the navigation's calibration request opens the
+// box again, and once calibrated the index is loaded again at the position the request carried.
 #include <gtest/gtest.h>
 
 #include "sample_fixture.h"
@@ -20,6 +21,7 @@
 #include "dbconst.h"
 #include "dbtask.h"
 #include "geocontext.h"
+#include "navengine.h"
 #include "bench/bench.h"
 #include "bench/player.h"
 #include "toolbox.h"
@@ -165,6 +167,137 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
   EXPECT_EQ(entry.height, 430);
   EXPECT_EQ(entry.centreX, 348);
   EXPECT_EQ(texts().size(), 1u);
+}
+
+// Yes to every question, OK to the rest; all recorded.
+int AnswerYes(HWND, LPCSTR text, LPCSTR, UINT style) {
+  texts().push_back(text ? text : "");
+  return (style & 0xF) == MB_YESNO ? IDYES : IDOK;
+}
+
+// The released internal base: no calibration at all.
+void RemoveCalibrations() {
+  BaseTask.SetNames(0, "CALTEST");
+  ASSERT_EQ(BaseTask.Open(), 0);
+  InternalDb.SetName("naviginf");
+  InternalDb.SetDirectory("C:\\VOK\\NAVIG");
+  ASSERT_EQ(InternalDb.Open("o"), 0);
+  DWORD a = 0;
+  while (VsRecFirst(CALIBRATION, InternalDb.Area(), InternalDb.DbNumber()) == VS_OK &&
+         VsCurAddr(&a, InternalDb.Area(), InternalDb.DbNumber()) == VS_OK)
+    ASSERT_TRUE(DeleteCalibration(InternalDb, a));
+  InternalDb.Close();
+  BaseTask.Close();
+  BaseTask.SetNames("", "");
+  InternalDb.SetDirectory("");
+  InternalDb.ResetSearch();
+}
+
+TEST_F(CalibrationRun, FirstRunCalibratesAndGoesWhereTheRequestAsked) {
+  RemoveCalibrations();
+  MessageBoxHook = AnswerYes;
+  bool asked = false, opened = false, okBefore = true, okAfter = false, placedOnly = false;
+  short got[5][2] = {};
+  HWND main = 0;
+  TCalibration record = {};
+  TCalibEntry entry = {2.0f, 0, 0, 0, 0};
+  bool navBoxes = false;
+  long frame = 0;
+  // The crosses of frame 1000 in the pane pixels of each pane: the sample's points less the
+  // panes' places (8, 8), (480, 8), (8, 326), (480, 326), (244, 167).
+  const POINT target[5] = {{32, 12}, {176, 12}, {32, 124}, {176, 124}, {104, 68}};
+  bool cancelled = false;
+  win::Script script;
+  script
+      .when([&](const win::IdleInfo& i) { return (Box() && i.kind == win::LoopKind::Main) || i.idle_count > 300; },
+            [&] {
+              main = GetMainWnd() ? GetMainWnd()->GetHandle() : 0;
+              asked = !texts().empty() && texts()[0].find("geometric adjustment") != std::string::npos;
+              if (Box()) Press(Box()->GetHandle(), IDCANCEL);
+            })
+      .when([&](const win::IdleInfo& i) { return (!Box() && i.kind == win::LoopKind::Main) || i.idle_count > 100; },
+            [&] {
+              // Cancelled without a calibration: no tool box, the index still open.
+              cancelled = !GetRibbon() && !GetPalette() && NavigIndexDb.IsOpen();
+              // The navigation's request at 1:20 000, the second scale format of the index.
+              VS_TASK* t = NavigIndexDb.Area();
+              short db = NavigIndexDb.DbNumber();
+              if (VsMemberFirst(INDEX_SCALE_FORMATS, t, db) != VS_OK || VsMemberNext(INDEX_SCALE_FORMATS, t, db) != VS_OK)
+                return;
+              const double latLong[2] = {46.80, -71.20};
+              PostCalibrationRequest(1, latLong, 0);
+            })
+      .when([&](const win::IdleInfo& i) { return (Box() && i.kind == win::LoopKind::Main) || i.idle_count > 100; },
+            [&] {
+              opened = Box() != nullptr;
+              if (!opened) return;
+              okBefore = IsWindowEnabled(GetDlgItem(Box()->GetHandle(), IDOK));
+              Press(Box()->GetHandle(), IDC_CALIBRATE);
+            })
+      .when([&](const win::IdleInfo& i) { return win::find_dialog_by_template(IDD_CALIBRATION) || i.idle_count > 100; },
+            [&] {
+              HWND dlg = win::find_dialog_by_template(IDD_CALIBRATION);
+              if (!dlg) return;
+              for (int k = 0; k < 4; ++k) {
+                HWND pane = GetDlgItem(dlg, IDC_CALPANE + k);
+                SetFocus(pane);
+                SendMessage(pane, WM_HSCROLL, SB_THUMBPOSITION, MAKELONG(target[k].x, 0));
+                SendMessage(pane, WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(target[k].y, 0));
+              }
+              // Four points placed: OK stays disabled until the fifth is.
+              placedOnly = !IsWindowEnabled(GetDlgItem(dlg, IDOK));
+              HWND centre = GetDlgItem(dlg, IDC_CALPANE + 4);
+              SetFocus(centre);
+              SendMessage(centre, WM_HSCROLL, SB_THUMBPOSITION, MAKELONG(target[4].x, 0));
+              SendMessage(centre, WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(target[4].y, 0));
+              PostMessage(dlg, WM_COMMAND, IDOK, 0);
+            })
+      .when([&](const win::IdleInfo& i) {
+              return (i.kind == win::LoopKind::Main && !win::find_dialog_by_template(IDD_CALIBRATION)) ||
+                     i.idle_count > 100;
+            },
+            [&] {
+              TCalibrationBox* box = Box();
+              if (!box) return;
+              TCalibItem item;
+              if (box->GetItem(0, item)) std::memcpy(got, item.image.points, sizeof got);
+              okAfter = IsWindowEnabled(GetDlgItem(box->GetHandle(), IDOK));
+              Press(box->GetHandle(), IDOK);
+            })
+      .when([&](const win::IdleInfo& i) {
+              return (i.kind == win::LoopKind::Main && RibbonTemplate() == 6050) || i.idle_count > 200;
+            },
+            [&] {
+              navBoxes = RibbonTemplate() == 6050 && PaletteTemplate() == 6100;
+              frame = GetGeoContext()->FrameNumber();
+              if (InternalDb.LoadCalibrations(&record)) InternalDb.FindCalibration(entry);
+              PostMessage(main, WM_COMMAND, CM_QUIT, 0);
+            });
+  RunProgram();
+  ASSERT_TRUE(asked) << (texts().empty() ? "" : texts()[0]);
+  EXPECT_TRUE(cancelled);
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(okBefore);  // the one format has no points yet
+  EXPECT_TRUE(placedOnly);
+  // The bottom crosses lie below the bottom panes' scroll range (1 .. 136 - 17 - 4 + 1 = 116): the
+  // thumb stops at 116, y 442. The centre stays within 4 pixels of the crossing at y 231.
+  const short expected[5][2] = {{40, 20}, {656, 20}, {40, 442}, {656, 442}, {348, 235}};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(got[k][0], expected[k][0]) << k;
+    EXPECT_EQ(got[k][1], expected[k][1]) << k;
+  }
+  EXPECT_TRUE(okAfter);
+  // The new calibration loaded the index again and went where the request asked: the start point
+  // at 1:20 000 is frame 20.
+  EXPECT_TRUE(navBoxes);
+  EXPECT_EQ(frame, 20);
+  EXPECT_EQ(record.rect[0], 40);
+  EXPECT_EQ(record.rect[1], 20);
+  EXPECT_EQ(record.rect[2], 656);
+  EXPECT_EQ(record.rect[3], 442);
+  EXPECT_EQ(entry.width, 616);
+  EXPECT_EQ(entry.height, 422);
+  EXPECT_EQ(texts().size(), 1u) << texts().back();
 }
 
 }  // namespace
