@@ -265,30 +265,37 @@ short TCalibrationBox::Destroy() {
   discs = items = 0;
   discCount = 0;
   formatCount = 0;
+  WORD closing = flags;
+  LPARAM request = creationValue;
+  creationValue = 0;
+  // The index loading and the tool boxes below may close this window: it goes first, and from
+  // here on the object may be deleted at any message.
+  short r = TToolBox::Destroy();
+  CloseDown(closing, request);
+  return r;
+}
 
+void TCalibrationBox::CloseDown(WORD closing, LPARAM request) {
   TCalibration record;
   BOOL loaded = InternalDb.LoadCalibrations(&record);
   BOOL reloaded = FALSE, reloadOk = FALSE;
   if (loaded) {
-    if (flags & HadFrame) {
+    if (closing & HadFrame) {
       if (CartoWnd) CartoWnd->SetFrameRect(&record);
     } else {
       if (NavigIndexDb.IsOpen()) NavigIndexDb.Close();
       reloaded = TRUE;
-      reloadOk = NavigIndexDb.Load(InternalDb, 3, creationValue ? (const void*)creationValue : nullptr) == 0;
+      reloadOk = NavigIndexDb.Load(InternalDb, 3, request ? (const void*)request : nullptr) == 0;
     }
   }
-  FreeCalibrationRequest(creationValue);
-  creationValue = 0;
-  if (loaded && PlayerTable && PlayerTable->RestorePosition(!reloaded, !reloadOk) && (flags & Closed)) {
+  FreeCalibrationRequest(request);
+  if (loaded && PlayerTable && PlayerTable->RestorePosition(!reloaded, !reloadOk) && (closing & Closed)) {
     if (StatWnd) StatWnd->ShowHint(0, 0, 0);
-    // The navigation ribbon takes this box's slot: that closes this window.
     OpenNavToolBoxes();
   } else {
     CloseToolBoxes();
     if (GetMainWnd()) GetMainWnd()->EnableMenus(4);
   }
-  return TToolBox::Destroy();
 }
 
 LRESULT TCalibrationBox::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {

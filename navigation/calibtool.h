@@ -75,6 +75,8 @@ class TCalibrationBox : public TToolBox {
   // Writes every disc's calibration: FALSE when a write failed (message shown).
   BOOL Save();
   void Close();
+  // The closing's second half, after the window went (no member is used).
+  static void CloseDown(WORD closing, LPARAM request);
   void EnableOk();
   TCalibDisc* LockDiscs() const;
   TCalibItem* LockItems() const;

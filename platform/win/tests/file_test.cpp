@@ -187,6 +187,61 @@ TEST_F(FileTest, HandleReadsWritesAndSeeks) {
   EXPECT_EQ(_lcreat("RO2.BIN", 4), HFILE_ERROR);
 }
 
+TEST_F(FileTest, ProgramFilesMadeHereCanBeRun) {
+  make_file("C/VOK/old.exe", "MZ");
+  make_file("C/VOK/log.bat", "rem\r\n");
+  std::filesystem::permissions(at("C/VOK/old.exe"), std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+  std::filesystem::permissions(at("C/VOK/log.bat"), std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+  auto by_lcreat = [](const char* p) { return _lclose(_lcreat(p, 0)) == 0; };
+  auto by_openfile = [](const char* p) {
+    OFSTRUCT of;
+    return _lclose(OpenFile(p, &of, OF_CREATE | OF_WRITE)) == 0;
+  };
+  auto by_stream = [](const char* mode) {
+    return [mode](const char* p) {
+      FILE* f = fopen(p, mode);
+      return f && fclose(f) == 0;
+    };
+  };
+  auto by_open_rw = [](const char* p) {
+    OFSTRUCT of;
+    return _lclose(OpenFile(p, &of, OF_READWRITE)) == 0;
+  };
+  struct Case {
+    const char* path;
+    std::function<bool(const char*)> make;
+    const char* file;  // under C/VOK
+    bool runnable;
+  } cases[] = {
+      {"C:\\VOK\\VOK.EXE", by_lcreat, "VOK.EXE", true},
+      {"setup.com", by_openfile, "setup.com", true},
+      {"Run.Bat", by_stream("w"), "Run.Bat", true},
+      {"OLD.EXE", by_lcreat, "old.exe", true},           // copied over an existing file
+      {"VOK.INI", by_lcreat, "VOK.INI", false},
+      {"EXE", by_lcreat, "EXE", false},
+      {"LOG.BAT", by_stream("a"), "log.bat", false},     // added to, not made
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(c.make(c.path));
+    auto st = std::filesystem::status(at(std::string("C/VOK/") + c.file));
+    ASSERT_TRUE(std::filesystem::is_regular_file(st));
+    auto perms = st.permissions();
+    using std::filesystem::perms;
+    EXPECT_EQ((perms & perms::owner_exec) != perms::none, c.runnable);
+    EXPECT_EQ(perms & (perms::group_exec | perms::others_exec), perms::none);
+  }
+  // Opened as it is, a program file stays as it was.
+  std::filesystem::permissions(at("C/VOK/old.exe"), std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+  ASSERT_TRUE(by_open_rw("old.exe"));
+  EXPECT_EQ(std::filesystem::status(at("C/VOK/old.exe")).permissions() &
+                std::filesystem::perms::owner_exec,
+            std::filesystem::perms::none);
+}
+
 TEST_F(FileTest, AtMost255HandlesAndResetClosesThem) {
   std::vector<HFILE> hs;
   for (int i = 0; i < 255; ++i) {

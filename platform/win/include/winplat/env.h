@@ -88,6 +88,8 @@ class Env {
   virtual Result<std::string> real_path(const std::string& path) = 0;
   virtual Result<EnvDiskSpace> disk_space(const std::string& path) = 0;
   virtual Status set_writable(const std::string& path, bool writable) = 0;
+  // Lets the file's owner run it (the owner's execute bit); the other bits stay.
+  virtual Status set_executable(const std::string& path) = 0;
 
   // Monotonic milliseconds since an arbitrary start; the platform clock is built on it.
   virtual uint64_t monotonic_ms() = 0;
@@ -137,6 +139,7 @@ class FaultEnv : public Env {
   Result<std::string> real_path(const std::string& path) override;
   Result<EnvDiskSpace> disk_space(const std::string& path) override;
   Status set_writable(const std::string& path, bool writable) override;
+  Status set_executable(const std::string& path) override;
   uint64_t monotonic_ms() override { return m_base.monotonic_ms(); }
   int64_t wall_time_s() override { return m_base.wall_time_s(); }
   void sleep_ms(uint32_t ms) override { m_base.sleep_ms(ms); }

@@ -212,6 +212,13 @@ class PosixEnv final : public Env {
     return {};
   }
 
+  Status set_executable(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno_status(errno, path);
+    if (::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR) != 0) return errno_status(errno, path);
+    return {};
+  }
+
   uint64_t monotonic_ms() override {
     using namespace std::chrono;
     return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -351,5 +358,7 @@ Result<EnvDiskSpace> FaultEnv::disk_space(const std::string& path) {
 Status FaultEnv::set_writable(const std::string& path, bool writable) {
   return m_base.set_writable(path, writable);
 }
+
+Status FaultEnv::set_executable(const std::string& path) { return m_base.set_executable(path); }
 
 }  // namespace win

@@ -77,6 +77,14 @@ bool overlaps(const Range& r, uint32_t offset, uint32_t length) {
   return a0 < b1 && b0 < a1;
 }
 
+// DOS program files: the name's extension is EXE, COM or BAT.
+bool is_program_name(const std::string& dos_path) {
+  size_t dot = dos_path.rfind('.');
+  if (dot == std::string::npos || dos_path.find('\\', dot) != std::string::npos) return false;
+  std::string ext = casemap::upper(dos_path.substr(dot + 1));
+  return ext == "EXE" || ext == "COM" || ext == "BAT";
+}
+
 }  // namespace
 
 bool key_of(const std::string& linux_path, FileKey& key) {
@@ -149,6 +157,12 @@ int open_file(const ResolvedPath& path, unsigned access, unsigned share, OpenMod
       err = dos_error_of(st.error());
       return -1;
     }
+  }
+  // A program file made or rewritten here can be started from the desktop.
+  bool made = mode == OpenMode::Truncate || (mode == OpenMode::Keep && !path.exists);
+  if (made && is_program_name(path.dos_path)) {
+    if (Status st = env().set_executable(path.linux_path); !st)
+      WIN_LOG("file", "open %s: no execute bit: %s", path.dos_path.c_str(), st.to_string().c_str());
   }
   e->file = std::move(*file);
   e->serial = s.next_serial++;
