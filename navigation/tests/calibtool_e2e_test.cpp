@@ -107,7 +107,7 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
               SendMessage(p0, WM_HSCROLL, SB_PAGEDOWN, 0);
               SendMessage(dlg, WM_COMMAND, IDOK, 0);
               again = win::find_dialog_by_template(IDD_CALIBRATION) != nullptr;
-              // Four pixels back: 1 apart, accepted.
+              // Four pixels back: 1 apart.
               for (int k = 0; k < 4; ++k) SendMessage(p0, WM_KEYDOWN, VK_LEFT, 0);
               PostMessage(dlg, WM_COMMAND, IDOK, 0);
             })
@@ -158,6 +158,7 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
   EXPECT_EQ(kept[0][0], 41);
   EXPECT_EQ(kept[0][1], 20);
   EXPECT_EQ(kept[2][0], 40);
+  EXPECT_EQ(kept[4][0], 348);
   // Back in navigation on the start frame, the frame rectangle and the entry from the new points.
   EXPECT_TRUE(navBoxes);
   EXPECT_EQ(frame.left, 40);
