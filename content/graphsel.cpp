@@ -8,7 +8,7 @@
 #include "dblock.h"
 #include "layer.h"
 #include "layerlst.h"
-#include "toolbox.h"
+#include "layerint.h"
 #include "vokmsg.h"
 
 namespace {
@@ -250,7 +250,7 @@ void TActiveLayerTool::LButtonDown(WORD keys, POINT* point) {
   short index = FindLayer(found);
   if (index >= 0) ActiveLayerIndexRef() = index;
   list->SetActive(found);
-  if (TToolBox* ribbon = GetRibbon()) PostMessage(ribbon->GetHandle(), UM_ACTIVELAYERCHANGED, 0, 0);
+  TellRibbonActiveLayer();
 }
 
 void TActiveLayerTool::LButtonUp(WORD, POINT*) { Command(0); }

@@ -20,7 +20,6 @@
 #include "ordbox.h"
 #include "pending.h"
 #include "quorlib.h"
-#include "toolbox.h"
 #include "vokmsg.h"
 #include "vokres.h"
 
@@ -30,11 +29,6 @@ HWND Item(HWND dlg, int id) { return GetDlgItem(dlg, id); }
 
 void Enable(HWND dlg, int id, BOOL on) {
   if (HWND w = Item(dlg, id)) EnableWindow(w, on);
-}
-
-// UM_ACTIVELAYERCHANGED to the tool box of the ribbon slot, when one is open.
-void TellRibbon() {
-  if (TToolBox* ribbon = GetRibbon()) PostMessage(ribbon->GetHandle(), UM_ACTIVELAYERCHANGED, 0, 0);
 }
 
 void RepaintMap() {
@@ -194,7 +188,7 @@ void TLayoutLayersDlg::Accept() {
   if (index >= 0) ActiveLayerIndexRef() = index;
   if (list.SelectionChanged()) list.Cycle(CY_RELOAD);
   else RepaintMap();
-  if (active != activeAtOpen) TellRibbon();
+  if (active != activeAtOpen) TellRibbonActiveLayer();
 }
 
 LRESULT TLayoutLayersDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -483,7 +477,7 @@ LRESULT TBrushDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case IDOK:
           if (!noWrite) {
             WriteLayerBrush(UserDb, target.address, work);
-            TellRibbon();
+            TellRibbonActiveLayer();
           }
           target = work;
           EndDialog(handle, 1);
@@ -614,6 +608,31 @@ BOOL TLayerStyleDlg::StyleCommand(WORD id, WORD code) {
   return FALSE;
 }
 
+BOOL TLayerStyleDlg::StyleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DRAWITEM:
+      DrawStyleItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    case CTLN_PAINT: {
+      const PAINTSTRUCT* ps = reinterpret_cast<const PAINTSTRUCT*>(lParam);
+      if (!ps) return TRUE;
+      HDC dc = ps->hdc;
+      if (wParam == IDC_LINESAMPLE) PaintLineSample(dc, Item(handle, IDC_LINESAMPLE));
+      else if (wParam == IDC_PATTERNSAMPLE) PaintPatternSample(dc, Item(handle, IDC_PATTERNSAMPLE));
+      else if (wParam == 339) selector.DrawSwatches(339, &dc);
+      return TRUE;
+    }
+    case CTLN_LBUTTONDOWN:
+      if ((HWND)(UINT_PTR)wParam == Item(handle, 339))
+        selector.OnSwatchClick(Item(handle, 339), POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
+      return TRUE;
+    case WM_VSCROLL:
+      selector.OnSpin(short(wParam), lParam);
+      return TRUE;
+  }
+  return FALSE;
+}
+
 // --- Attributes - Vectors ---
 
 TVectorAttributesDlg::TVectorAttributesDlg(HWND owner) {
@@ -643,30 +662,13 @@ BOOL TVectorAttributesDlg::Save() {
 }
 
 LRESULT TVectorAttributesDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (StyleMessage(message, wParam, lParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       InitStyleControls();
       ShowStyle();
       Changed();
       CenterOnScreen();
-      return TRUE;
-    case WM_DRAWITEM:
-      DrawStyleItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-      return TRUE;
-    case CTLN_PAINT: {
-      const PAINTSTRUCT* ps = reinterpret_cast<const PAINTSTRUCT*>(lParam);
-      if (!ps) return TRUE;
-      HDC dc = ps->hdc;
-      if (wParam == IDC_LINESAMPLE) PaintLineSample(dc, Item(handle, IDC_LINESAMPLE));
-      else if (wParam == 339) selector.DrawSwatches(339, &dc);
-      return TRUE;
-    }
-    case CTLN_LBUTTONDOWN:
-      if ((HWND)(UINT_PTR)wParam == Item(handle, 339))
-        selector.OnSwatchClick(Item(handle, 339), POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
-      return TRUE;
-    case WM_VSCROLL:
-      selector.OnSpin(short(wParam), lParam);
       return TRUE;
     case UM_COLORCHANGED:
       edited.SetPenColor(selector.Color());

@@ -82,6 +82,9 @@ class TLayerStyleDlg : public TModalDlg {
   void PaintPatternSample(HDC dc, HWND sample);
   // Handles a style control's command: TRUE when it changed the edited layer.
   BOOL StyleCommand(WORD id, WORD code);
+  // The owner-drawn styles, the samples' and selector's paint and clicks, the spins: TRUE when the
+  // message was one of these.
+  BOOL StyleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   TLayer reference;
   TLayer edited;
   TRgbSelector selector{this};

@@ -12,6 +12,7 @@
 #include "layerint.h"
 #include "layerlst.h"
 #include "pending.h"
+#include "toolbox.h"
 #include "vokmsg.h"
 
 namespace {
@@ -41,6 +42,9 @@ void RepaintMap() {
 
 BOOL LayerMapCanShow(const TLayerList& list) { return CanShowLayers(list); }
 void LayerMapRepaint() { RepaintMap(); }
+void TellRibbonActiveLayer() {
+  if (TToolBox* ribbon = GetRibbon()) PostMessage(ribbon->GetHandle(), UM_ACTIVELAYERCHANGED, 0, 0);
+}
 TGraphicSelect* VectorSelectors() { return vectorArray; }
 TGraphicSelect* IconSelectors() { return iconArray; }
 

@@ -13,7 +13,7 @@
 #include "layersres.h"
 #include "pending.h"
 #include "quorlib.h"
-#include "toolbox.h"
+#include "layerint.h"
 #include "vokmsg.h"
 #include "vokres.h"
 
@@ -84,8 +84,7 @@ void TEditLayersDlg::End() {
   if (changes & (1 | 4)) list.BuildSelectors(TRUE);
   if ((changes & 2) && CartoWnd && CartoWnd->GetHandle())
     InvalidateRect(CartoWnd->GetHandle(), nullptr, TRUE);
-  if (changes)
-    if (TToolBox* ribbon = GetRibbon()) PostMessage(ribbon->GetHandle(), UM_ACTIVELAYERCHANGED, 0, 0);
+  if (changes) TellRibbonActiveLayer();
 }
 
 void TEditLayersDlg::FillList() {
@@ -304,29 +303,11 @@ BOOL TEditLayersDlg::Init() {
 }
 
 LRESULT TEditLayersDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (StyleMessage(message, wParam, lParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       Init();
       return FALSE;  // the focus was set
-    case WM_DRAWITEM:
-      DrawStyleItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-      return TRUE;
-    case CTLN_PAINT: {
-      const PAINTSTRUCT* ps = reinterpret_cast<const PAINTSTRUCT*>(lParam);
-      if (!ps) return TRUE;
-      HDC dc = ps->hdc;
-      if (wParam == IDC_LINESAMPLE) PaintLineSample(dc, Item(handle, IDC_LINESAMPLE));
-      else if (wParam == IDC_PATTERNSAMPLE) PaintPatternSample(dc, Item(handle, IDC_PATTERNSAMPLE));
-      else if (wParam == 339) selector.DrawSwatches(339, &dc);
-      return TRUE;
-    }
-    case CTLN_LBUTTONDOWN:
-      if ((HWND)(UINT_PTR)wParam == Item(handle, 339))
-        selector.OnSwatchClick(Item(handle, 339), POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
-      return TRUE;
-    case WM_VSCROLL:
-      selector.OnSpin(short(wParam), lParam);
-      return TRUE;
     case UM_COLORCHANGED:
       if (Mode() == ModeRemove) return TRUE;
       edited.SetPenColor(selector.Color());

@@ -16,3 +16,5 @@ TGraphicSelect* VectorSelectors();
 TGraphicSelect* IconSelectors();
 // Stores the types' order and display flags for the user (the base is closing).
 void SaveGraphicTypeList(TUserDb& db);
+// UM_ACTIVELAYERCHANGED posted to the tool box of the ribbon slot, when one is open.
+void TellRibbonActiveLayer();

@@ -5,6 +5,7 @@
 #include "board.h"
 #include "cartownd.h"
 #include "framewk.h"
+#include "layerlst.h"
 #include "pending.h"
 #include "vwlib.h"
 #include "../resources/boardres.h"

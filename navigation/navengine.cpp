@@ -12,6 +12,7 @@
 #include "framewk.h"
 #include "ddeserv.h"
 #include "geocontext.h"
+#include "layerlst.h"
 #include "msgbuf.h"
 #include "navengine.h"
 #include "navrec.h"

@@ -14,6 +14,8 @@
 #include "filter.h"
 #include "framewk.h"
 #include "geocontext.h"
+#include "layer.h"
+#include "layerlst.h"
 #include "msgbuf.h"
 #include "numtext.h"
 #include "board.h"

@@ -9,6 +9,7 @@
 #include "ddeserv.h"
 #include "framewk.h"
 #include "geocontext.h"
+#include "layerlst.h"
 #include "msgbuf.h"
 #include "navpos.h"
 #include "pending.h"

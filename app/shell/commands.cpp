@@ -3,6 +3,7 @@
 #include "aboutdlg.h"
 #include "prefsdlg.h"
 #include "appwnd.h"
+#include "bmpdlg.h"
 #include "calibtool.h"
 #include "colors.h"
 #include "cartownd.h"
@@ -15,6 +16,7 @@
 #include "players.h"
 #include "plsetup.h"
 #include "tool.h"
+#include "toplocate.h"
 #include "vecsel.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
@@ -48,8 +50,8 @@ void GraphicLayout(TAppWindow& app, LPARAM) { GraphicLayoutCommand(app.GetHandle
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
     {CM_FILECLOSE, FileClose},
-    {CM_TOPONYMFAMILY, 0},
-    {CM_TOPONYMIMPORT, 0},
+    {CM_TOPONYMFAMILY, CmToponymFamily},
+    {CM_TOPONYMIMPORT, CmToponymImport},
     {CM_PRINT, CmPrint},
     {CM_PRINTERSETUP, CmPrinterSetup},
     {CM_QUIT, Quit},
@@ -58,7 +60,7 @@ const TCommandEntry CommandTable[] = {
     {CM_CHANGEDISC, ChangeMainDisc},
     {CM_NAVINDEX, CmNavIndex},
     {CM_LOCATECOORD, LocateCoord},
-    {CM_LOCATETOPONYM, 0},
+    {CM_LOCATETOPONYM, CmLocateToponym},
     // The auxiliary players' items stay greyed and have no action.
     {CM_AUX1CHANGEDISC, NoAction},
     {CM_AUX2CHANGEDISC, NoAction},
@@ -74,11 +76,11 @@ const TCommandEntry CommandTable[] = {
     {CM_ICONEDIT, 0},
     {CM_ICONSELECT, 0},
     {CM_ICONLAYOUT, 0},
-    {CM_ICON32, 0},
-    {CM_ICON16, 0},
-    {CM_ICONPOINT, 0},
-    {CM_BITMAPADD, 0},
-    {CM_BITMAPEDIT, 0},
+    {CM_ICON32, CmIcon32},
+    {CM_ICON16, CmIcon16},
+    {CM_ICONPOINT, CmIconPoint},
+    {CM_BITMAPADD, CmBitmapAdd},
+    {CM_BITMAPEDIT, CmBitmapEdit},
     {CM_CALIBRATE, Calibrate},
     {CM_PLAYER, PlayerSetupCommand},
     {CM_PREFERENCES, SetPreferences},

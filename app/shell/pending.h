@@ -36,12 +36,6 @@ TTool* SavedPaletteTool();
 void DrawNodeMarkers(HDC hdc);
 // TODO: the arrays of the icon graphic type (declared in the content's graphsel.h) answer none
 // until the icon module defines them; the stand-ins are in pending.cpp.
-// The layers' (layer.h, layerlst.h), declared here for the callers of the stand-ins before them.
-BOOL LayerTableEmpty();
-DWORD ActiveLayerDba();
-void DrawLayers(HDC hdc);
-BOOL LayersCycling();
-void RefreshLayerDisplay();
 // Whether a layer still holds vectors (the vector module's, vecstore.h) and, TODO: icons (the icon
 // module: 2 present, 3 none, 4 its key lock refused); the icons' stand-in says none.
 BOOL LayerHasVectors(DWORD layer);

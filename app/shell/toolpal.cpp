@@ -10,6 +10,7 @@
 #include "geocontext.h"
 #include "graphsel.h"
 #include "infoset.h"
+#include "layerlst.h"
 #include "pending.h"
 #include "quorlib.h"
 #include "statwnd.h"

@@ -12,6 +12,7 @@
 #include "statwnd.h"
 #include "toolbox.h"
 #include "toolboxp.h"
+#include "toplocate.h"
 #include "vokmsg.h"
 
 namespace {
@@ -77,7 +78,7 @@ LRESULT TToolRibbon::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
           if (GetMainWnd()) TLocateDlg dialog(GetMainWnd()->GetHandle());
           return 1;
         case IDC_TOPONYM:
-          // TODO: the Locate by Toponym dialog 125 comes with the toponyms.
+          if (GetMainWnd() && UserDb.IsOpen()) TLocateToponymDlg dialog(GetMainWnd()->GetHandle());
           return 1;
         case IDC_REFRESH:
           if (CartoWnd) CartoWnd->Redraw(0, 0);

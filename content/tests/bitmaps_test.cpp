@@ -2,10 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "../../database/tests/dbtest.h"
+#include "dbtest.h"
 #include "bitmaps.h"
 #include "dbsvc.h"
 #include "icons.h"
+#include "winplat/dialog.h"
+#include "winplat/user.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ class Bitmaps : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    win::reset_user();
+    win::reset_dialogs();  // the control classes
     ShownBoxes().clear();
     answer = IDYES;
     DbUi.messageBox = Answer;

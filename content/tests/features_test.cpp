@@ -6,6 +6,7 @@
 #include "features_fixture.h"
 #include "featuresres.h"
 #include "infoset.h"
+#include "layerlst.h"
 #include "winplat/shell.h"
 
 namespace {
@@ -280,6 +281,70 @@ TEST_F(InfoSetTest, OnlyBmpFilesAreLinkedAsPictures) {
   EXPECT_FALSE(HasFileLink(chain, 0));
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_NE(Boxes()[0].text.find("is not a BMP file"), std::string::npos) << Boxes()[0].text;
+}
+
+TEST_F(InfoSetTest, TheImageWindowStretchesTheLinkedPicture) {
+  // A 2 x 2 picture of 24 bits, all blue (rows padded to 8 bytes).
+  std::string bmp(14 + 40 + 16, '\0');
+  auto put = [&](size_t at, DWORD v, int n) { std::memcpy(&bmp[at], &v, size_t(n)); };
+  put(0, 19778, 2);
+  put(2, DWORD(bmp.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, 2, 4);
+  put(22, 2, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (size_t row = 0; row < 2; ++row)
+    for (size_t px = 0; px < 2; ++px) bmp[54 + row * 8 + px * 3] = '\xFF';
+  std::ofstream(m_root / "C/BLUE.BMP", std::ios::binary) << bmp;
+  uint32_t icon = NewRecord(CARTO_ICON, 57), lost = NewRecord(CARTO_ICON, 57);
+  ASSERT_TRUE(SetFileLink(icon, 0, "C:\\BLUE.BMP"));
+  ASSERT_TRUE(SetFileLink(lost, 0, "C:\\GONE.BMP"));
+  set->SetElement(&UserDb, icon, 0);
+  set->OpenWindow(IND_IMAGE);
+  TImageInfoWnd& iw = set->ImageWindow();
+  ASSERT_TRUE(iw.IsOpen());
+  EXPECT_EQ(iw.Picture().Width(), 2);
+  HWND picture = GetDlgItem(iw.GetHandle(), IDC_PICTURE);
+  UpdateWindow(iw.GetHandle());
+  RECT r;
+  GetClientRect(picture, &r);
+  HDC dc = GetDC(picture);
+  COLORREF c = GetPixel(dc, r.right / 2, r.bottom / 2);
+  EXPECT_TRUE(GetRValue(c) == 0 && GetGValue(c) == 0 && GetBValue(c) >= 192) << std::hex << c;
+  ReleaseDC(picture, dc);
+  // A link to a file that is gone: no picture, its reason instead.
+  set->SetElement(&UserDb, lost, 0);
+  EXPECT_EQ(iw.Picture().Bitmap(), nullptr);
+  EXPECT_EQ(BmpReadStatus, BMP_NOFILE);
+}
+
+TEST_F(InfoSetTest, FeaturesMatchByKindInTheActiveLayerOnly) {
+  uint32_t layer = NewRecord(LAYER, 46), other = NewRecord(LAYER, 46);
+  uint32_t chain = NewRecord(CHAIN, 35);
+  ASSERT_EQ(VsFieldWrite(CHAIN_LAYER, &layer, sizeof layer, T(), N()), 0);
+  uint32_t icon = NewRecord(CARTO_ICON, 57);
+  TLayerList list(&UserDb);
+  ASSERT_TRUE(list.Reset());
+  for (uint32_t a : {layer, other}) {
+    TLayerEntry e{};
+    e.address = a;
+    ASSERT_GE(list.Add(e), 0);
+  }
+  list.Sort();
+  list.SetActive(layer);
+  ASSERT_EQ(ActiveLayerDba(), layer);
+  struct Case {
+    DWORD item;
+    WORD kinds;
+    BOOL match;
+  };
+  for (Case c : {Case{chain, IK_CHAIN, TRUE}, Case{chain, 14, TRUE}, Case{chain, IK_ICON, FALSE},
+                 Case{chain, IK_NODE | IK_POLYGON, FALSE}, Case{icon, IK_ICON, FALSE}, Case{0, 0x1F, FALSE}})
+    EXPECT_EQ(set->ElementMatches(c.item, c.kinds), c.match) << c.item << " " << c.kinds;
+  list.SetActive(other);
+  EXPECT_FALSE(set->ElementMatches(chain, IK_CHAIN)) << "another layer is active";
 }
 
 }  // namespace

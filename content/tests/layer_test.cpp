@@ -215,6 +215,23 @@ TEST_F(Layers, StepWalksTheDisplayOrder) {
   EXPECT_TRUE(list.SelectionChanged());
 }
 
+TEST_F(Layers, ListGrowsPastItsBlocks) {
+  TLayerList& list = UserDb.LayerList();
+  list.Reset();
+  // 31 entries in reverse address order, position = address order.
+  for (WORD i = 0; i < 31; ++i)
+    ASSERT_EQ(list.Add(TLayerEntry{DWORD(100 - i), 0, TLayerEntry::Displayed, WORD(30 - i), 0}), i);
+  DWORD a = 0, previous = 0;
+  WORD seen = 0;
+  for (short s = list.Step(LS_FIRSTSHOWN, &a); s >= 0; s = list.Step(LS_NEXTSHOWN, &a), ++seen) {
+    EXPECT_GT(a, previous);
+    EXPECT_EQ(s, short(100 - a));  // the slot is the insertion index
+    previous = a;
+  }
+  EXPECT_EQ(seen, 31);
+  EXPECT_EQ(list.SelectionState(70), 2);
+}
+
 TEST_F(Layers, ListIsSavedAndLoadedPerUser) {
   TLayerList& list = UserDb.LayerList();
   // An empty list saves nothing.

@@ -262,6 +262,40 @@ TEST_F(LayerDialogs, EditLayersAddsTheFirstLayerAndRefusesItsRemoval) {
   EXPECT_EQ(questions, 1);  // the typed name is lost when the mode changes
 }
 
+TEST_F(LayerDialogs, EditLayersModifiesInTheBaseAndInTheTable) {
+  MakeLayers({"Alpha", "Beta"}, {"Alpha"});
+  win::Script s;
+  OnDialog(s, IDD_EDITLAYERS, [&](HWND d) {
+    SendMessage(d, WM_COMMAND, IDC_MODIFYMODE, 0);
+    HWND list = GetDlgItem(d, IDC_LAYERLIST);
+    HWND thickness = GetDlgItem(d, IDC_THICKNESS);
+    // Beta is not in the table: only the base changes.
+    SendMessage(list, LB_SETCURSEL, 1, 0);
+    SendMessage(d, WM_COMMAND, IDC_LAYERLIST, MAKELPARAM(WORD(UINT_PTR(list)), LBN_SELCHANGE));
+    SendMessage(thickness, CB_SETCURSEL, 6, 0);
+    SendMessage(d, WM_COMMAND, IDC_THICKNESS, MAKELPARAM(WORD(UINT_PTR(thickness)), CBN_SELCHANGE));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_ACCEPT)));
+    SendMessage(d, WM_COMMAND, IDC_ACCEPT, 0);
+    // Alpha renamed in letter case only: not refused, the table follows.
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+    SendMessage(d, WM_COMMAND, IDC_LAYERLIST, MAKELPARAM(WORD(UINT_PTR(list)), LBN_SELCHANGE));
+    SetDlgItemText(d, IDC_LAYERNAME, "ALPHA");
+    SendMessage(d, WM_COMMAND, IDC_ACCEPT, 0);
+    PostMessage(d, WM_COMMAND, IDC_CLOSE, 0);
+  });
+  TEditLayersDlg dialog(0);
+  EXPECT_EQ(dialog.GetResult(), 1);
+  EXPECT_TRUE(ShownBoxes().empty());
+  TLayer beta;
+  ASSERT_NE(ReadLayer(UserDb, FindLayerByName(UserDb, "Beta"), beta), 0u);
+  EXPECT_EQ(beta.thickness, 7);
+  EXPECT_EQ(TableNames(), (std::vector<std::string>{"ALPHA"}));
+  EXPECT_EQ(LayerAt(0)->thickness, 2);
+  TLayer alpha;
+  ReadLayer(UserDb, FindLayerByName(UserDb, "alpha"), alpha);
+  EXPECT_STREQ(alpha.name, "ALPHA");
+}
+
 TEST_F(LayerDialogs, EditLayersRemovesTheLastLayer) {
   MakeLayers({"Old"}, {});
   win::Script s;

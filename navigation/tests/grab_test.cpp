@@ -17,6 +17,7 @@
 #include "board.h"
 #include "cartownd.h"
 #include "grab.h"
+#include "layerlst.h"
 #include "msgbuf.h"
 #include "pending.h"
 #include "../../app/shell/tests/shell_fixture.h"
