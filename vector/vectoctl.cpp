@@ -17,6 +17,7 @@ struct TVectorTables {
   TPickList pickList{10};
   TChain work;
   TNode spare;
+  TVectorTables() { work.begin = NODE_SELF; }
   ~TVectorTables() { FreeVectorLayers(); }
 };
 
