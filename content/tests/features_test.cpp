@@ -6,6 +6,7 @@
 #include "features_fixture.h"
 #include "featuresres.h"
 #include "infoset.h"
+#include "layerlst.h"
 #include "winplat/shell.h"
 
 namespace {
@@ -317,6 +318,33 @@ TEST_F(InfoSetTest, TheImageWindowStretchesTheLinkedPicture) {
   set->SetElement(&UserDb, lost, 0);
   EXPECT_EQ(iw.Picture().Bitmap(), nullptr);
   EXPECT_EQ(BmpReadStatus, BMP_NOFILE);
+}
+
+TEST_F(InfoSetTest, FeaturesMatchByKindInTheActiveLayerOnly) {
+  uint32_t layer = NewRecord(LAYER, 46), other = NewRecord(LAYER, 46);
+  uint32_t chain = NewRecord(CHAIN, 35);
+  ASSERT_EQ(VsFieldWrite(CHAIN_LAYER, &layer, sizeof layer, T(), N()), 0);
+  uint32_t icon = NewRecord(CARTO_ICON, 57);
+  TLayerList list(&UserDb);
+  ASSERT_TRUE(list.Reset());
+  for (uint32_t a : {layer, other}) {
+    TLayerEntry e{};
+    e.address = a;
+    ASSERT_GE(list.Add(e), 0);
+  }
+  list.Sort();
+  list.SetActive(layer);
+  ASSERT_EQ(ActiveLayerDba(), layer);
+  struct Case {
+    DWORD item;
+    WORD kinds;
+    BOOL match;
+  };
+  for (Case c : {Case{chain, IK_CHAIN, TRUE}, Case{chain, 14, TRUE}, Case{chain, IK_ICON, FALSE},
+                 Case{chain, IK_NODE | IK_POLYGON, FALSE}, Case{icon, IK_ICON, FALSE}, Case{0, 0x1F, FALSE}})
+    EXPECT_EQ(set->ElementMatches(c.item, c.kinds), c.match) << c.item << " " << c.kinds;
+  list.SetActive(other);
+  EXPECT_FALSE(set->ElementMatches(chain, IK_CHAIN)) << "another layer is active";
 }
 
 }  // namespace

@@ -52,8 +52,13 @@ HGDIOBJ use_font(HWND h, HDC dc) {
   return SelectObject(dc, f ? (HGDIOBJ)f : GetStockObject(SYSTEM_FONT));
 }
 
+// A disabled control's caption is greyed: the grey text colour, or the shadow grey where that is
+// the face grey itself (the default colours), so that it stays readable on the controls' face.
 void label(HWND h, HDC dc, const std::string& text, RECT r, UINT fmt) {
-  if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  if (!IsWindowEnabled(h)) {
+    COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+    SetTextColor(dc, grey == kFace ? kShadow : grey);
+  }
   SetBkMode(dc, TRANSPARENT);
   DrawText(dc, text.c_str(), int(text.size()), &r, fmt);
 }

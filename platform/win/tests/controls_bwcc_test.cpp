@@ -240,4 +240,41 @@ TEST_F(BwccTest, DialogEntriesByOrdinal) {
   DestroyWindow(d);
 }
 
+// A disabled radio or check box writes its caption greyed: the same glyphs, in a grey that shows on
+// the face grey (the shadow grey, since the default grey text colour is the face's).
+TEST_F(BwccTest, DisabledChoicesShowTheirCaptionsGreyed) {
+  HWND d = bor_dialog({{8, 8, 60, 10, 13, kChild | WS_GROUP | BS_AUTORADIOBUTTON, "BorRadio", "Com 1"},
+                       {8, 20, 60, 10, 14, kChild | WS_DISABLED | BS_AUTORADIOBUTTON, "BorRadio", "Com 1"},
+                       {8, 32, 60, 10, 15, kChild | BS_AUTOCHECKBOX, "BorCheck", "Com 1"},
+                       {8, 44, 60, 10, 16, kChild | WS_DISABLED | BS_AUTOCHECKBOX, "BorCheck", "Com 1"}});
+  UpdateWindow(d);
+  // The caption's pixels: where the enabled one has ink, the disabled one has grey text.
+  auto caption = [&](int id) {
+    HWND h = GetDlgItem(d, id);
+    RECT r;
+    GetClientRect(h, &r);
+    std::vector<COLORREF> px;
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 16; x < r.right; ++x) px.push_back(screen_pixel(h, x, y));
+    return px;
+  };
+  for (int enabled : {13, 15}) {
+    SCOPED_TRACE(enabled);
+    std::vector<COLORREF> on = caption(enabled), off = caption(enabled + 1);
+    ASSERT_EQ(on.size(), off.size());
+    COLORREF bg = on.back();
+    size_t ink = 0;
+    for (size_t i = 0; i < on.size(); ++i) {
+      if (on[i] == bg) {
+        EXPECT_EQ(off[i], bg) << i;
+        continue;
+      }
+      ++ink;
+      EXPECT_EQ(off[i], RGB(128, 128, 128)) << i;
+    }
+    EXPECT_GT(ink, 20u);
+  }
+  DestroyWindow(d);
+}
+
 }  // namespace

@@ -41,6 +41,16 @@ class ControlsTest : public DialogTest {
     seen().clear();
     return d;
   }
+  // The first column of a list item's rectangle holding anything but the background; -1 for none.
+  static int ink_left(HWND list, int item) {
+    RECT r{};
+    SendMessage(list, LB_GETITEMRECT, WPARAM(item), (LPARAM)&r);
+    COLORREF bg = screen_pixel(list, r.right - 1, r.top);
+    for (int x = r.left; x < r.right; ++x)
+      for (int y = r.top; y < r.bottom; ++y)
+        if (screen_pixel(list, x, y) != bg) return x;
+    return -1;
+  }
 };
 
 TEST_F(ControlsTest, ButtonsClickOnReleaseInsideAfterTheCapture) {
@@ -295,6 +305,46 @@ TEST_F(ControlsTest, MultipleSelectionLists) {
   send(dlg, 51, LB_SETCARETINDEX, 2);
   EXPECT_EQ(send(dlg, 51, LB_GETCARETINDEX), 2);
   EXPECT_EQ(send(dlg, 51, LB_GETCURSEL), 2);
+  DestroyWindow(dlg);
+}
+
+TEST_F(ControlsTest, ListBoxTabStopsInDialogUnits) {
+  HWND dlg = make({{4, 4, 190, 60, 52, kChild | WS_BORDER | LBS_USETABSTOPS, "ListBox", ""},
+                   {4, 70, 80, 20, 53, kChild | WS_BORDER, "ListBox", ""}});
+  HWND list = GetDlgItem(dlg, 52);
+  for (const char* s : {"X", "\tX", "\t\tX", "\t\t\t\tX"}) send(dlg, 52, LB_ADDSTRING, 0, (LPARAM)s);
+  UpdateWindow(dlg);
+  auto px = [&](int units) {
+    RECT r{0, 0, units, 0};
+    MapDialogRect(dlg, &r);
+    return int(r.right);
+  };
+  struct Case {
+    const char* name;
+    std::vector<int16_t> stops;  // sent as they are; empty: LB_SETTABSTOPS(0, NULL)
+    bool send;
+    int one, two, four;  // where "\tX", "\t\tX" and "\t\t\t\tX" put X, in pixels
+  } cases[] = {
+      {"default", {}, false, px(32), 2 * px(32), 4 * px(32)},
+      {"every 12", {12}, true, px(12), 2 * px(12), 4 * px(12)},
+      {"5 9 13 then on by 4", {5, 9, 13}, true, px(5), px(9), 2 * px(13) - px(9)},
+      {"back to the default", {}, true, px(32), 2 * px(32), 4 * px(32)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.send) {
+      EXPECT_TRUE(send(dlg, 52, LB_SETTABSTOPS, WPARAM(c.stops.size()),
+                       c.stops.empty() ? 0 : (LPARAM)c.stops.data()));
+      UpdateWindow(list);
+    }
+    int x0 = ink_left(list, 0);
+    ASSERT_GE(x0, 0);
+    EXPECT_EQ(ink_left(list, 1) - x0, c.one);
+    EXPECT_EQ(ink_left(list, 2) - x0, c.two);
+    EXPECT_EQ(ink_left(list, 3) - x0, c.four);
+  }
+  int16_t stop = 12;
+  EXPECT_FALSE(send(dlg, 53, LB_SETTABSTOPS, 1, (LPARAM)&stop));  // without LBS_USETABSTOPS
   DestroyWindow(dlg);
 }
 

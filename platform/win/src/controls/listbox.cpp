@@ -3,7 +3,8 @@
 //
 // Items are drawn at once through a window DC when their state changes, so that owner-draw
 // sequences reach the owner in order. Known gaps: multi-column lists lay out as one column; the
-// window scroll bar's range and position are kept but its look is USER's.
+// window scroll bar's range and position are kept but its look is USER's. A guess: with several tab
+// stops, tabs past the last one go on at the interval between the last two.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -21,6 +22,8 @@ struct Item {
   bool selected = false;
   int height = 0;
 };
+
+constexpr int kDefaultTabStop = 32;  // dialog units between the default tab stops
 
 struct ListState {
   std::vector<Item> items;
@@ -131,6 +134,43 @@ UINT item_state(HWND h, ListState* s, int i) {
   return st;
 }
 
+// The next tab stop after x (pixels from the text's left edge): every stop given, then on at the
+// last interval; a single stop repeats; none gives one every 32 dialog units.
+int next_tab_stop(HWND h, const ListState* s, int x) {
+  int step = 0;
+  if (s->tabs.size() > 1) {
+    for (int stop : s->tabs)
+      if (stop > x) return stop;
+    int last = s->tabs.back();
+    step = last - s->tabs[s->tabs.size() - 2];
+    if (step > 0) return last + ((x - last) / step + 1) * step;
+  }
+  if (s->tabs.size() == 1) step = s->tabs[0];
+  if (step <= 0) step = dlg::mul_div(kDefaultTabStop, dialog_base_units(GetParent(h)).cx, 4);
+  if (step <= 0) return x;
+  return (x / step + 1) * step;
+}
+
+// One line of text with its tabs taken to the list's tab stops, centred in r's height.
+void draw_tabbed(HWND h, const ListState* s, HDC dc, const std::string& text, const RECT& r) {
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  int y = r.top + (r.bottom - r.top - tm.tmHeight) / 2;
+  int x = 0;
+  for (size_t start = 0; start <= text.size();) {
+    size_t tab = text.find('\t', start);
+    size_t end = tab == std::string::npos ? text.size() : tab;
+    int n = int(end - start);
+    if (n > 0) {
+      ExtTextOut(dc, r.left + x, y, ETO_CLIPPED, &r, text.data() + start, UINT(n), nullptr);
+      x += LOWORD(GetTextExtent(dc, text.data() + start, n));
+    }
+    if (tab == std::string::npos) break;
+    x = next_tab_stop(h, s, x);
+    start = tab + 1;
+  }
+}
+
 void draw_text_item(HWND h, ListState* s, HDC dc, int i, const RECT& r) {
   const Item& it = s->items[size_t(i)];
   bool sel = it.selected;
@@ -140,9 +180,12 @@ void draw_text_item(HWND h, ListState* s, HDC dc, int i, const RECT& r) {
   SetBkMode(dc, TRANSPARENT);
   RECT tr = r;
   tr.left += 2;
-  UINT fmt = DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
-  if (style_of(h) & LBS_USETABSTOPS) fmt |= DT_EXPANDTABS;
-  DrawText(dc, it.text.c_str(), int(it.text.size()), &tr, fmt);
+  if (style_of(h) & LBS_USETABSTOPS) {
+    draw_tabbed(h, s, dc, it.text, tr);
+  } else {
+    DrawText(dc, it.text.c_str(), int(it.text.size()), &tr,
+             DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+  }
   SetTextColor(dc, oc);
 }
 
@@ -612,6 +655,8 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_GETITEMHEIGHT:
       return height_of(s, variable(h, s) ? int(int16_t(wp)) : -1);
     case LB_SETTABSTOPS: {
+      // Dialog units (16-bit ints); none puts back the default.
+      if (!(style_of(h) & LBS_USETABSTOPS)) return FALSE;
       SIZE u = dialog_base_units(GetParent(h));
       s->tabs.clear();
       auto* stops = (const int16_t*)lp;
