@@ -210,7 +210,7 @@ LRESULT TLocateToponymDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       if (!Open()) End(-1);
-      return 1;
+      return 0;  // the focus is on the search edit
     case WM_COMMAND: {
       WORD id = wParam;
       short code = short(HIWORD(lParam));
