@@ -69,7 +69,7 @@ short RegisterChain(const TChain& chain) {
   TChainTable& table = ChainTable();
   WORD before = ChainCount();
   WORD last = table.Append(chain);
-  if (WORD(last + 1) != WORD(before + 1) || last == 0xFFFF) return -1;
+  if (last != before) return -1;  // the table could not grow
   short index = short(last);
   if (ChainIndex().Add(TChainRef{WORD(index), WORD(chain.layer)}) == 0xFFFF) {
     table.At(WORD(index))->vertices.Free();

@@ -1,8 +1,9 @@
 // The whole program on a copy of the sample machine: Setup > Calibrate opens the calibration tool
-// box over the navigation, the calibration window refuses corners more than 4 pixels apart and
-// accepts them within, and OK writes the points back where the navigation reads them. On a base
-// without calibration the first run asks for one; the navigation's calibration request opens the
-// box again, and once calibrated the index is loaded again at the position the request carried.
+// box over the navigation, the calibration window moves its points by scroll bar, keys and mouse,
+// refuses corners more than 4 pixels apart and accepts them within, and OK writes the points back
+// where the navigation reads them. On a base without calibration the first run asks for one; the
+// navigation's calibration request opens the box again, and once calibrated the index is loaded
+// again at the position the request carried.
 #include <gtest/gtest.h>
 
 #include "sample_fixture.h"
@@ -62,7 +63,7 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
   TCalibration record = {};
   TCalibEntry entry = {2.0f, 0, 0, 0, 0};
   RECT frame = {};
-  bool navBoxes = false;
+  bool navBoxes = false, centreFocused = false, farNoDrag = false, dragging = false, released = false;
   win::Script script;
   script
       .when(
@@ -109,6 +110,23 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
               again = win::find_dialog_by_template(IDD_CALIBRATION) != nullptr;
               // Four pixels back: 1 apart.
               for (int k = 0; k < 4; ++k) SendMessage(p0, WM_KEYDOWN, VK_LEFT, 0);
+              // The mouse, as the pane reports it: a release gives the centre pane the focus; a
+              // press away from its cross (104, 68) does not drag, one within 6 pixels does.
+              SendMessage(p4, WM_LBUTTONUP, 0, MAKELONG(104, 68));
+              centreFocused = GetFocus() == p4;
+              SendMessage(p4, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(150, 100));
+              farNoDrag = GetCapture() != p4;
+              SendMessage(p4, WM_LBUTTONUP, 0, MAKELONG(150, 100));
+              SendMessage(p4, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(109, 70));
+              RECT clip, client;
+              GetClipCursor(&clip);
+              GetClientRect(p4, &client);
+              MapWindowPoints(p4, 0, reinterpret_cast<POINT*>(&client), 2);
+              dragging = GetCapture() == p4 && EqualRect(&clip, &client);
+              SendMessage(p4, WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(108, 67));
+              SendMessage(p4, WM_LBUTTONUP, 0, MAKELONG(107, 66));
+              GetClipCursor(&clip);
+              released = GetCapture() == 0 && clip.right - clip.left >= 800;
               PostMessage(dlg, WM_COMMAND, IDOK, 0);
             })
       .when([&](const win::IdleInfo& i) {
@@ -158,7 +176,12 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
   EXPECT_EQ(kept[0][0], 41);
   EXPECT_EQ(kept[0][1], 20);
   EXPECT_EQ(kept[2][0], 40);
-  EXPECT_EQ(kept[4][0], 348);
+  EXPECT_TRUE(centreFocused);
+  EXPECT_TRUE(farNoDrag);
+  EXPECT_TRUE(dragging);  // captured, the cursor confined to the pane
+  EXPECT_TRUE(released);
+  EXPECT_EQ(kept[4][0], 351);  // dropped at (107, 66) of the pane at (244, 167)
+  EXPECT_EQ(kept[4][1], 233);
   // Back in navigation on the start frame, the frame rectangle and the entry from the new points.
   EXPECT_TRUE(navBoxes);
   EXPECT_EQ(frame.left, 40);
@@ -166,7 +189,8 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
   EXPECT_EQ(record.rect[0], 40);  // the least of points 1 and 3
   EXPECT_EQ(entry.width, 615);    // (656 + 656 - 41 - 40) / 2
   EXPECT_EQ(entry.height, 430);
-  EXPECT_EQ(entry.centreX, 348);
+  EXPECT_EQ(entry.centreX, 351);
+  EXPECT_EQ(entry.centreY, 233);
   EXPECT_EQ(texts().size(), 1u);
 }
 

@@ -8,6 +8,7 @@
 #include "layer.h"
 #include "layerlst.h"
 #include "polyring.h"
+#include "vecsel.h"
 #include "vecstore.h"
 #include "vector_fixture.h"
 
@@ -74,13 +75,13 @@ class VectorStoreTest : public DbTest {
     for (int r = VsRecFirst(type, T(), N()); r == 0; r = VsRecNext(type, T(), N())) ++n;
     return n;
   }
+  // The vector type's load steps, polygons first, until they report the load finished.
   void Load() {
-    VectorLoadCache().Empty();
-    ASSERT_GT(VectorPolygonQuery().BeginLoad(0), 0);
-    while (!VectorPolygonQuery().Run()) {}
-    VectorChainQuery().Begin(0);
-    while (!VectorChainQuery().Run()) {}
-    VectorLoadCache().Empty();
+    TVectorSelect select;
+    int steps = 0;
+    while (!select.LoadLayer(kLayer)) ASSERT_LT(++steps, 100);
+    EXPECT_GE(steps, 1) << "the polygon pass and the chain pass take a call each";
+    EXPECT_EQ(VectorLockState() & VL_EXCLUSIVE, 0) << "the read locks are freed after each step";
   }
   TLayerList* list = nullptr;
 };
@@ -255,11 +256,28 @@ TEST_F(VectorStoreTest, PolygonSidesInRingOrder) {
   }
   EXPECT_TRUE(PolygonContains(POINT{150, 150}, loaded));
 
+  // A side split in two: the new part joins the polygon next to the old one, in ring order.
+  TChain part;
+  part.flags = TDbItem::DI_NEW;
+  part.begin = n1;
+  part.end = n2;
+  part.ComputeBox();
+  short split = RegisterChain(part);
+  ASSERT_EQ(SaveNewChain(split), 0);
+  ASSERT_EQ(RelinkSplitChain(split, short(loaded.Side(1))), 0);
+  ASSERT_EQ(loaded.SideCount(), 5);
+  EXPECT_EQ(loaded.Side(1), WORD(split));
+  EXPECT_EQ(ChainAt(split)->sideA, 0);
+  uint32_t members = 0;
+  VsOwnerFromAddr(POLYGON_SIDE_A, loaded.address, T(), N());
+  VsMemberCount(POLYGON_SIDE_A, &members, T(), N());
+  EXPECT_EQ(members, 3u);
+
   EXPECT_TRUE(LayerHasVectors(kLayer));
   EXPECT_FALSE(LayerHasVectors(kLayer + 1));
   ASSERT_EQ(DeletePolygonRecord(0), 0);
   EXPECT_EQ(Count(POLYGON), 0);
-  EXPECT_EQ(Count(CHAIN), 4);
+  EXPECT_EQ(Count(CHAIN), 5);
 }
 
 }  // namespace
