@@ -15,7 +15,6 @@
 namespace {
 
 WORD flags = IF_SHOWN;
-WORD liveObjects = 0;
 HLOCAL snapshot = 0;
 WORD snapshotCount = 0;
 
@@ -85,8 +84,6 @@ void FreeIconSnapshot() {
   snapshot = 0;
   snapshotCount = 0;
 }
-
-BOOL IconObjectsExist() { return liveObjects != 0; }
 
 BOOL HasIconListCopy() { return snapshot != 0; }
 

@@ -4,6 +4,7 @@
 #include "prefsdlg.h"
 #include "appwnd.h"
 #include "bmpdlg.h"
+#include "icondlg.h"
 #include "calibtool.h"
 #include "colors.h"
 #include "cartownd.h"
@@ -74,7 +75,7 @@ const TCommandEntry CommandTable[] = {
     {CM_VECTORNODE, CmVectorNode},
     {CM_VECTORPATTERN, CmVectorPattern},
     {CM_ICONEDIT, 0},
-    {CM_ICONSELECT, 0},
+    {CM_ICONSELECT, CmIconSelect},
     {CM_ICONLAYOUT, 0},
     {CM_ICON32, CmIcon32},
     {CM_ICON16, CmIcon16},

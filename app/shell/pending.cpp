@@ -5,6 +5,3 @@
 #include "framewk.h"
 #include "graphsel.h"
 
-TGraphicSelect* CreateIconSelectors(WORD) { return nullptr; }
-void DeleteIconSelectors(TGraphicSelect*) {}
-short LayerHasIcons(DWORD) { return 3; }

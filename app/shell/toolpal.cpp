@@ -16,6 +16,8 @@
 #include "statwnd.h"
 #include "tool.h"
 #include "toolbox.h"
+#include "edition.h"
+#include "linkfly.h"
 #include "toolboxp.h"
 #include "vokmsg.h"
 
@@ -153,7 +155,8 @@ void TToolPalette::Start() {
   std::memset(&position, 0, sizeof position);
   GetGeoContext()->GetPosition(&position);
   scaleTool.List().SelectTheme(position.theme);
-  // TODO: the link-tool button takes the current link tool once the flyout exists.
+  if (IsFullEdition() && CurrentLinkTool() != IDC_LINKTOOL)
+    ReplaceControlId(GetDlgItem(handle, IDC_LINKTOOL), CurrentLinkTool());
   CreateInfoSet();
   if (m.replacedId[TB_PALETTE] < NAV_PALETTE) RefreshLayerDisplay();
   if (GetMainWnd()) GetMainWnd()->EnableMenus(-1);
@@ -228,15 +231,37 @@ LRESULT TToolPalette::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (!current || current->Id() != TOOL_SELECT) return 1;
       InfoSetItemChanged(wParam, lParam);
       if (wParam && CurrentObject()) SetCurrentTool(CurrentObject());
-      EnableWindow(GetDlgItem(handle, IDC_LINKTOOL), wParam != 0);
+      if (IsFullEdition()) {
+        EnableWindow(GetDlgItem(handle, CurrentLinkTool()), wParam != 0);
+      } else {
+        for (short id : {short(6414), short(6415)}) EnableWindow(GetDlgItem(handle, id), wParam != 0);
+      }
       return 1;
     }
-    case CTLN_LBUTTONDOWN:
-      // TODO: 6412 and 6414-6417 start the link-tool flyout.
-      return InfoSetClick(short(GetDlgCtrlID((HWND)(UINT_PTR)wParam))) ? 1 : 0;
+    case CTLN_LBUTTONDOWN: {
+      HWND control = (HWND)(UINT_PTR)wParam;
+      short id = short(GetDlgCtrlID(control));
+      if (IsLinkToolButton(id)) {
+        LinkFlyoutPress(control);
+        return 1;
+      }
+      return InfoSetClick(id) ? 1 : 0;
+    }
+    case CTLN_LBUTTONUP: {
+      HWND control = (HWND)(UINT_PTR)wParam;
+      if (!IsLinkToolButton(short(GetDlgCtrlID(control)))) return 0;
+      LinkFlyoutRelease(control);
+      UpdateWindow(handle);
+      return 1;
+    }
     case CTLN_MOUSEMOVE: {
       short id = short(wParam);
-      // TODO: with the link-tool flyout open, the hint of its button under the cursor.
+      if (IsLinkToolButton(id)) {
+        POINT p = {short(LOWORD(lParam)), short(HIWORD(lParam))};
+        short over = LinkFlyoutMove(GetDlgItem(handle, id), p);
+        ShowControlHint(over ? over : id);
+        return 1;
+      }
       if ((id >= TOOL_SCALE && id <= TOOL_SELECT) || id == IDC_REMOVE || id == IDC_CUTLINKS ||
           (id >= 6419 && id <= 6423) || id == IDC_LINKTOOL || (id >= 6414 && id <= 6417)) {
         ShowControlHint(id);

@@ -1,8 +1,9 @@
 // The whole program on a copy of the sample machine: Setup > Calibrate opens the calibration tool
-// box over the navigation, the calibration window refuses corners more than 4 pixels apart and
-// accepts them within, and OK writes the points back where the navigation reads them. On a base
-// without calibration the first run asks for one; the navigation's calibration request opens the
-// box again, and once calibrated the index is loaded again at the position the request carried.
+// box over the navigation, the calibration window moves its points by scroll bar, keys and mouse,
+// refuses corners more than 4 pixels apart and accepts them within, and OK writes the points back
+// where the navigation reads them. On a base without calibration the first run asks for one; the
+// navigation's calibration request opens the box again, and once calibrated the index is loaded
+// again at the position the request carried.
 #include <gtest/gtest.h>
 
 #include "sample_fixture.h"
@@ -62,7 +63,7 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
   TCalibration record = {};
   TCalibEntry entry = {2.0f, 0, 0, 0, 0};
   RECT frame = {};
-  bool navBoxes = false;
+  bool navBoxes = false, centreFocused = false, farNoDrag = false, dragging = false, released = false;
   win::Script script;
   script
       .when(
@@ -107,8 +108,25 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
               SendMessage(p0, WM_HSCROLL, SB_PAGEDOWN, 0);
               SendMessage(dlg, WM_COMMAND, IDOK, 0);
               again = win::find_dialog_by_template(IDD_CALIBRATION) != nullptr;
-              // Four pixels back: 1 apart, accepted.
+              // Four pixels back: 1 apart.
               for (int k = 0; k < 4; ++k) SendMessage(p0, WM_KEYDOWN, VK_LEFT, 0);
+              // The mouse, as the pane reports it: a release gives the centre pane the focus; a
+              // press away from its cross (104, 68) does not drag, one within 6 pixels does.
+              SendMessage(p4, WM_LBUTTONUP, 0, MAKELONG(104, 68));
+              centreFocused = GetFocus() == p4;
+              SendMessage(p4, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(150, 100));
+              farNoDrag = GetCapture() != p4;
+              SendMessage(p4, WM_LBUTTONUP, 0, MAKELONG(150, 100));
+              SendMessage(p4, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(109, 70));
+              RECT clip, client;
+              GetClipCursor(&clip);
+              GetClientRect(p4, &client);
+              MapWindowPoints(p4, 0, reinterpret_cast<POINT*>(&client), 2);
+              dragging = GetCapture() == p4 && EqualRect(&clip, &client);
+              SendMessage(p4, WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(108, 67));
+              SendMessage(p4, WM_LBUTTONUP, 0, MAKELONG(107, 66));
+              GetClipCursor(&clip);
+              released = GetCapture() == 0 && clip.right - clip.left >= 800;
               PostMessage(dlg, WM_COMMAND, IDOK, 0);
             })
       .when([&](const win::IdleInfo& i) {
@@ -158,6 +176,12 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
   EXPECT_EQ(kept[0][0], 41);
   EXPECT_EQ(kept[0][1], 20);
   EXPECT_EQ(kept[2][0], 40);
+  EXPECT_TRUE(centreFocused);
+  EXPECT_TRUE(farNoDrag);
+  EXPECT_TRUE(dragging);  // captured, the cursor confined to the pane
+  EXPECT_TRUE(released);
+  EXPECT_EQ(kept[4][0], 351);  // dropped at (107, 66) of the pane at (244, 167)
+  EXPECT_EQ(kept[4][1], 233);
   // Back in navigation on the start frame, the frame rectangle and the entry from the new points.
   EXPECT_TRUE(navBoxes);
   EXPECT_EQ(frame.left, 40);
@@ -165,7 +189,8 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
   EXPECT_EQ(record.rect[0], 40);  // the least of points 1 and 3
   EXPECT_EQ(entry.width, 615);    // (656 + 656 - 41 - 40) / 2
   EXPECT_EQ(entry.height, 430);
-  EXPECT_EQ(entry.centreX, 348);
+  EXPECT_EQ(entry.centreX, 351);
+  EXPECT_EQ(entry.centreY, 233);
   EXPECT_EQ(texts().size(), 1u);
 }
 
@@ -175,17 +200,27 @@ int AnswerYes(HWND, LPCSTR text, LPCSTR, UINT style) {
   return (style & 0xF) == MB_YESNO ? IDYES : IDOK;
 }
 
-// The released internal base: no calibration at all.
-void RemoveCalibrations() {
+// Changes the copied internal base before the run: stale adds a second CALIB_FORMAT to the sample's
+// calibration (the disc has one format), otherwise every calibration goes (the released base).
+void EditCalibrations(bool stale) {
   BaseTask.SetNames(0, "CALTEST");
   ASSERT_EQ(BaseTask.Open(), 0);
   InternalDb.SetName("naviginf");
   InternalDb.SetDirectory("C:\\VOK\\NAVIG");
   ASSERT_EQ(InternalDb.Open("o"), 0);
+  VS_TASK* t = InternalDb.Area();
+  short db = InternalDb.DbNumber();
   DWORD a = 0;
-  while (VsRecFirst(CALIBRATION, InternalDb.Area(), InternalDb.DbNumber()) == VS_OK &&
-         VsCurAddr(&a, InternalDb.Area(), InternalDb.DbNumber()) == VS_OK)
-    ASSERT_TRUE(DeleteCalibration(InternalDb, a));
+  if (stale) {
+    TCalibFormat extra = {4.0f, 616, 430, {{40, 20}, {656, 20}, {40, 450}, {656, 450}, {348, 235}}};
+    ASSERT_EQ(VsRecFirst(CALIBRATION, t, db), VS_OK);
+    ASSERT_EQ(VsOwnerFromCur(CALIBRATION_FORMATS, t, db), VS_OK);
+    ASSERT_EQ(VsRecCreate(CALIB_FORMAT, &extra, sizeof extra, t, db), VS_OK);
+    ASSERT_EQ(VsConnect(CALIBRATION_FORMATS, t, db), VS_OK);
+  } else {
+    while (VsRecFirst(CALIBRATION, t, db) == VS_OK && VsCurAddr(&a, t, db) == VS_OK)
+      ASSERT_TRUE(DeleteCalibration(InternalDb, a));
+  }
   InternalDb.Close();
   BaseTask.Close();
   BaseTask.SetNames("", "");
@@ -193,8 +228,58 @@ void RemoveCalibrations() {
   InternalDb.ResetSearch();
 }
 
+// A calibration whose formats no longer match the disc's is found at start-up, deleted when the
+// box opens, and the disc must be calibrated again; Cancel then leaves no tool box.
+TEST_F(CalibrationRun, StaleCalibrationIsDeletedWhenTheBoxOpens) {
+  EditCalibrations(true);
+  bool started = false, opened = false, okEnabled = true, pointsCleared = false, closed = false;
+  bool stillStored = true;
+  long records = -1;
+  HWND main = 0;
+  win::Script script;
+  script
+      .when(
+          [&](const win::IdleInfo& i) {
+            return i.kind == win::LoopKind::Main && (GetGeoContext()->FrameNumber() == 6 || i.idle_count > 200);
+          },
+          [&] {
+            started = GetGeoContext()->FrameNumber() == 6;
+            main = GetMainWnd() ? GetMainWnd()->GetHandle() : 0;
+            if (started) PostMessage(main, WM_COMMAND, CM_CALIBRATE, 0);
+          })
+      .when([&](const win::IdleInfo& i) { return (Box() && i.kind == win::LoopKind::Main) || i.idle_count > 100; },
+            [&] {
+              TCalibrationBox* box = Box();
+              opened = box != nullptr;
+              if (!box) return;
+              okEnabled = IsWindowEnabled(GetDlgItem(box->GetHandle(), IDOK));
+              TCalibItem item;
+              pointsCleared = box->GetItem(0, item) && !IsPointSet(item.image.points[0]) && box->FormatsSet() == 0;
+              records = 0;
+              for (int st = VsRecFirst(CALIB_FORMAT, InternalDb.Area(), InternalDb.DbNumber()); st == VS_OK;
+                   st = VsRecNext(CALIB_FORMAT, InternalDb.Area(), InternalDb.DbNumber()))
+                ++records;
+              Press(box->GetHandle(), IDCANCEL);
+            })
+      .when([&](const win::IdleInfo& i) { return (!Box() && i.kind == win::LoopKind::Main) || i.idle_count > 100; },
+            [&] {
+              closed = !GetRibbon() && !GetPalette();
+              TCalibration record;
+              stillStored = InternalDb.LoadCalibrations(&record);
+              PostMessage(main, WM_COMMAND, CM_QUIT, 0);
+            });
+  RunProgram();
+  ASSERT_TRUE(started) << (texts().empty() ? "" : texts()[0]);
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(okEnabled);
+  EXPECT_TRUE(pointsCleared);
+  EXPECT_EQ(records, 0);  // both members went with their calibration
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(stillStored);
+}
+
 TEST_F(CalibrationRun, FirstRunCalibratesAndGoesWhereTheRequestAsked) {
-  RemoveCalibrations();
+  EditCalibrations(false);
   MessageBoxHook = AnswerYes;
   bool asked = false, opened = false, okBefore = true, okAfter = false, placedOnly = false;
   short got[5][2] = {};

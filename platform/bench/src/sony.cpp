@@ -4,6 +4,8 @@
 // numbers may start with '-'). Every byte is acknowledged with 0x0A as it comes; the acknowledgement
 // of the last byte waits for the command to finish (a search: the end of the seek). Inquiries answer
 // with their data instead: 'g' 5 status bytes, 0x60 five digits, 'y' 4 bytes, 0xE2 67 bytes.
+// The LDP-1450's 'y' carries "Vok" and five base-36 digits below 2^24 as three bytes and '!'; a disc
+// with no identifier of that form answers "FFFF", as one with none.
 // Ours: speed a is a rate in frames per second (0: normal speed); the LVR's "C 90001" is acknowledged
 // without seeking; a player that is off answers status only (0x0B to the rest).
 #include <cstdio>
@@ -237,9 +239,12 @@ class SonyProtocol : public Protocol {
     }
     std::string id = p.identifier_for_inquiry();
     uint32_t v = 0;
-    if (id.empty()) p.send({'F', 'F', 'F', 'F'});
-    else if (encode(id, &v)) p.send({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), '!'});
-    else p.send({'V', '#', 'k', '?'});  // not something the player can hold
+    if (p.identifier_mode() == IdentifierMode::Corrupt && !id.empty())
+      p.send({'V', '#', 'k', '?'});  // the injected garbled reply
+    else if (encode(id, &v))
+      p.send({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), '!'});
+    else
+      p.send({'F', 'F', 'F', 'F'});  // none, or one the player cannot hold (another length or form)
   }
 
   void identifier_e2(Player& p) {

@@ -70,6 +70,33 @@ TEST_F(Sony, TalomaInitGivesIdentifierAndFlags) {
   EXPECT_EQ(exchange(m_port, {'y'}, 2, 4).text(), "FFFF");
 }
 
+// The LDP-1450 holds "Vok" and five base-36 digits below 2^24; a disc with another identifier has
+// none the player could give. Only the injected fault garbles the reply.
+TEST_F(Sony, TalomaIdentifierOfEveryForm) {
+  struct Case {
+    const char* id;
+    bench::IdentifierMode mode;
+    std::vector<uint8_t> reply;
+  } cases[] = {
+      {"Vok00001", bench::IdentifierMode::Disc, {0x01, 0x00, 0x00, '!'}},
+      {"Vok9ZLDR", bench::IdentifierMode::Disc, {0xFF, 0xFF, 0xFF, '!'}},  // 2^24 - 1
+      {"Vok00C3", bench::IdentifierMode::Disc, {'F', 'F', 'F', 'F'}},      // seven characters
+      {"Vok9ZLDS", bench::IdentifierMode::Disc, {'F', 'F', 'F', 'F'}},     // 2^24
+      {"Vok00smp", bench::IdentifierMode::Disc, {'F', 'F', 'F', 'F'}},
+      {"CDN00SMP", bench::IdentifierMode::Disc, {'F', 'F', 'F', 'F'}},
+      {"Vok00SMP", bench::IdentifierMode::Overlong, {'F', 'F', 'F', 'F'}},
+      {"Vok00SMP", bench::IdentifierMode::Corrupt, {'V', '#', 'k', '?'}},
+      {"", bench::IdentifierMode::Corrupt, {'F', 'F', 'F', 'F'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " mode " + std::to_string(int(c.mode)));
+    if (m_port >= 0) CloseComm(m_port);
+    bench::Player& p = start("LDP-1450", bench::Disc(c.id, 54000, false));
+    p.set_identifier_mode(c.mode);
+    EXPECT_EQ(exchange(m_port, {'y'}, 2, 4).bytes, c.reply);
+  }
+}
+
 TEST_F(Sony, KestrinReadinessSearchAndAddress) {
   kestrin = true;
   start("MDP-1150");
