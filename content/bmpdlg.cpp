@@ -266,20 +266,20 @@ short TAddBitmapDlg::Run(HWND owner) {
 }
 
 void TAddBitmapDlg::FillFiles() {
-  char spec[96];
-  lstrcpy(spec, pattern);
-  ListFiles(spec, 0);
+  char mask[96];
+  lstrcpy(mask, pattern);
+  ListFiles(mask, 0);
   selected = -1;
 }
 
 BOOL TAddBitmapDlg::InitDialog() {
   CenterOnScreen();
   LoadString(hInst, IDS_BMPPATTERN, pattern, sizeof pattern);
-  char spec[96];
-  GetWindowsDirectory(spec, 80);
-  AddBackslash(spec);
-  lstrcat(spec, pattern);
-  ListDirs(spec, IDC_BMPDIR);
+  char mask[96];
+  GetWindowsDirectory(mask, 80);
+  AddBackslash(mask);
+  lstrcat(mask, pattern);
+  ListDirs(mask, IDC_BMPDIR);
   FillFiles();
   SendDlgItemMessage(handle, IDC_BMPNAME, EM_LIMITTEXT, BITMAP_NAMEMAX, 0);
   preview.Attach(GetDlgItem(handle, IDC_BMPPREVIEW), nullptr);

@@ -1,6 +1,7 @@
 #include "iconsel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "azulon/azulon.h"
@@ -324,6 +325,67 @@ short TIconSelect::DeleteCurrent() {
   Unselect();
   SetIconFlags(IF_ERASE, FALSE);
   return 1;
+}
+
+BOOL CreateIcon(const TCartoIconRecord& record, DWORD bitmap, POINT pixel, TIconSelect* object) {
+  if (!object || !bitmap || !UserDb.IsOpen()) return FALSE;
+  short position = IconSnapshotIndex(bitmap);
+  if (position < 0) return FALSE;
+  TUserDb& db = UserDb;
+  if (BeginTransaction(db, TR_ADD_ICON) != 0) return FALSE;
+  uint32_t icon = 0;
+  BOOL failed = LockWait(db, LS_RECORD, CARTO_ICON, 'w') != 0;
+  if (!failed) failed = DbWrite.create(CARTO_ICON, &record, sizeof record, Task(), Db()) != 0;
+  if (!failed) failed = VsCurAddr(&icon, Task(), Db()) != 0;
+  if (!failed) failed = VsOwnerFromAddr(BITMAP_CARTO_ICONS, bitmap, Task(), Db()) != 0;
+  if (!failed) failed = VsSetCur(icon, Task(), Db()) != 0;
+  if (!failed) failed = DbWrite.connect(BITMAP_CARTO_ICONS, Task(), Db()) != 0;
+  if (EndTransaction(db, failed) != 0 || failed) return FALSE;
+  object->AddHit(TIconHit{icon, WORD(position), short(pixel.x), short(pixel.y)});
+  return TRUE;
+}
+
+BOOL PlaceIcon(DWORD bitmap, POINT pixel, DWORD layer, TIconSelect* object) {
+  if (!bitmap || !layer || !object) return FALSE;
+  double point[2] = {double(pixel.x), double(pixel.y)};
+  if (PixelToGround(point, UserDb.Datum(), azulon::kSystemGeographic, nullptr, 0) !=
+      azulon::kConverted)
+    return FALSE;
+  TCartoIconRecord rec;
+  std::memset(&rec, 0, sizeof rec);
+  rec.point[0] = point[0];
+  rec.point[1] = point[1];
+  rec.code = CellCode(point[0], point[1]);
+  rec.layer = layer;
+  return CreateIcon(rec, bitmap, pixel, object);
+}
+
+BOOL MoveIcon(const TPickHit& hit, DWORD layer, POINT pixel, TIconSelect* object) {
+  if (!object || !UserDb.IsOpen()) return FALSE;
+  TUserDb& db = UserDb;
+  if (BeginTransaction(db, TR_MOVE_ICON) != 0) return FALSE;
+  TCartoIconRecord rec;
+  BOOL failed = LockWait(db, LS_RECORD, CARTO_ICON, 'w') != 0;
+  if (!failed) failed = VsSetCur(hit.hit.address, Task(), Db()) != 0;
+  if (!failed) failed = VsRecRead(&rec, sizeof rec, Task(), Db()) != 0;
+  if (!failed) failed = rec.layer != layer;
+  double point[2] = {double(pixel.x), double(pixel.y)};
+  if (!failed)
+    failed = PixelToGround(point, db.Datum(), azulon::kSystemGeographic, nullptr, 0) !=
+             azulon::kConverted;
+  if (!failed) {
+    rec.point[0] = point[0];
+    rec.point[1] = point[1];
+    rec.code = CellCode(point[0], point[1]);
+    failed = VsRecWrite(&rec, sizeof rec, Task(), Db()) != 0;
+  }
+  if (EndTransaction(db, failed) != 0 || failed) return FALSE;
+  TIconHit moved = hit.hit;
+  moved.x = short(pixel.x);
+  moved.y = short(pixel.y);
+  object->RemoveHit(moved.address);
+  object->AddHit(moved);
+  return TRUE;
 }
 
 BOOL DeleteIcon(TIconSelect* object) {

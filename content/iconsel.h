@@ -70,7 +70,29 @@ class TIconSelect : public TSpatialOwner, public TGraphicSelect {
 const std::vector<TPickHit>& IconHitList();
 short CurrentIconHit();
 
+// The CARTO_ICON record (57 bytes).
+#pragma pack(push, 1)
+struct TCartoIconRecord {
+  DWORD code;        // spatial cell code of the point
+  double point[2];   // latitude, longitude in the user base's datum
+  DWORD layer;
+  BYTE reserved1[12];
+  DWORD frames[2];   // the linked videodisc frames
+  BYTE reserved2[13];
+};
+#pragma pack(pop)
+static_assert(sizeof(TCartoIconRecord) == 57 && offsetof(TCartoIconRecord, layer) == 20);
+static_assert(offsetof(TCartoIconRecord, frames) == 36);
+
 // The icons' record operations.
+// Transaction "017": the filled record created with bitmap and added to object's found array at
+// pixel. FALSE when the bitmap is not in the display snapshot or a step failed (nothing kept).
+BOOL CreateIcon(const TCartoIconRecord& record, DWORD bitmap, POINT pixel, TIconSelect* object);
+// The place tool's part: pixel converted to ground, the record filled for layer, CreateIcon.
+BOOL PlaceIcon(DWORD bitmap, POINT pixel, DWORD layer, TIconSelect* object);
+// Transaction "018": the hit's icon (of layer) moved to pixel; on success the hit is added again
+// at its new point. Any failure aborts and leaves the record as it was.
+BOOL MoveIcon(const TPickHit& hit, DWORD layer, POINT pixel, TIconSelect* object);
 // Transaction "019": the current hit's icon deleted and removed from object's found array.
 BOOL DeleteIcon(TIconSelect* object);
 // 2 icons present, 3 none, 4 the key lock was refused.

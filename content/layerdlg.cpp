@@ -1,6 +1,4 @@
 // The layer dialogs.
-// TODO: the Notes button (463) opens the notes dialog of the notes module, which is not built yet:
-// it only beeps for now.
 #include "layerdlg.h"
 
 #include <cstring>
@@ -648,15 +646,20 @@ TVectorAttributesDlg::TVectorAttributesDlg(HWND owner) {
   if (result == 1) RepaintMap();
 }
 
+BOOL TLayerStyleDlg::EditNotes(BOOL readOnly) {
+  notes.Edit(handle, edited.address, readOnly);
+  return notes.IsChanged();
+}
+
 void TVectorAttributesDlg::Changed() {
-  BOOL changed = !edited.SameStyle(reference);
+  BOOL changed = !edited.SameStyle(reference) || notes.IsChanged();
   Enable(handle, IDOK, changed);
   Enable(handle, IDC_RESTORE, changed);
 }
 
 BOOL TVectorAttributesDlg::Save() {
-  if (edited.SameStyle(reference)) return TRUE;
-  if (ModifyLayer(UserDb, edited.address, edited, nullptr) != 0) return FALSE;
+  if (edited.SameStyle(reference) && !notes.IsChanged()) return TRUE;
+  if (ModifyLayer(UserDb, edited.address, edited, &notes) != 0) return FALSE;
   if (TLayer* active = ActiveLayer()) *active = edited;
   return TRUE;
 }
@@ -700,7 +703,8 @@ LRESULT TVectorAttributesDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam
           return TRUE;
         }
         case IDC_NOTES:
-          MessageBeep(0);
+          EditNotes(FALSE);
+          Changed();
           return TRUE;
         default:
           StyleCommand(WORD(wParam), HIWORD(lParam));

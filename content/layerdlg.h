@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "dbconst.h"
+#include "dbsvc.h"
 #include "layer.h"
 #include "rgbsel.h"
 #include "winbase.h"
@@ -85,9 +87,12 @@ class TLayerStyleDlg : public TModalDlg {
   // The owner-drawn styles, the samples' and selector's paint and clicks, the spins: TRUE when the
   // message was one of these.
   BOOL StyleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // Opens the notes of the edited layer (dialog 130); TRUE when they changed.
+  BOOL EditNotes(BOOL readOnly);
   TLayer reference;
   TLayer edited;
   TRgbSelector selector{this};
+  TNotes notes{INFO_LAYER, TRUE};
 };
 
 // "Attributes - Vectors" (144) on the active layer (only with the user base open exclusively).

@@ -152,6 +152,7 @@ void TEditLayersDlg::ShowLayer() {
   LRESULT at = edited.name[0] ? SendMessage(list, LB_FINDSTRINGEXACT, WPARAM(-1), (LPARAM)edited.name) : LB_ERR;
   SendMessage(list, LB_SETCURSEL, at == LB_ERR ? WPARAM(-1) : WPARAM(at), 0);
   ShowStyle();
+  notes.ClearChanged(FALSE);
   if (modes) modes->SetModified(0);
 }
 
@@ -179,7 +180,7 @@ void TEditLayersDlg::SelectEntry() {
 
 void TEditLayersDlg::Changed() {
   if (Mode() == ModeRemove) return;
-  BOOL changed = !edited.SameStyle(reference);
+  BOOL changed = !edited.SameStyle(reference) || notes.IsChanged();
   BOOL accept = changed && (Mode() != ModeAdd || edited.name[0]);
   Enable(handle, IDC_ACCEPT, accept);
   Enable(handle, IDC_RESTORE, changed);
@@ -199,7 +200,7 @@ BOOL TEditLayersDlg::AcceptAdd() {
   TLayer created = edited;
   created.address = 0;
   created.flags = 0;
-  if (!CreateLayer(UserDb, created, nullptr)) return FALSE;
+  if (!CreateLayer(UserDb, created, &notes)) return FALSE;
   if (UserDb.IsKindEmpty(LAYER) == 1) UserDb.SetKindEmpty(LAYER, FALSE);
   short index = AppendLayer(created);
   if (index >= 0) ActiveLayerIndexRef() = index;
@@ -213,7 +214,7 @@ BOOL TEditLayersDlg::AcceptAdd() {
 
 BOOL TEditLayersDlg::AcceptModify() {
   if (!SameText(reference.name, edited.name) && NameInUse(edited.name)) return FALSE;
-  if (ModifyLayer(UserDb, reference.address, edited, nullptr) != 0) {
+  if (ModifyLayer(UserDb, reference.address, edited, &notes) != 0) {
     SetFocus(Item(handle, IDC_LAYERNAME));
     return FALSE;
   }
@@ -351,7 +352,8 @@ LRESULT TEditLayersDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         }
         case IDC_NOTES:
-          MessageBeep(0);
+          EditNotes(Mode() == ModeRemove);
+          Changed();
           return TRUE;
         case IDC_ACCEPT:
           Accept();

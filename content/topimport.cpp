@@ -237,18 +237,18 @@ void TImportToponymsDlg::Open() {
   CenterOnScreen();
   char dir[81] = "";
   if (!getcwd(dir, sizeof dir)) dir[0] = 0;
-  char spec[96];
-  wsprintf(spec, "%s%s*.*", (LPSTR)dir, (LPSTR)(dir[0] && dir[lstrlen(dir) - 1] != '\\' ? "\\" : ""));
-  ListDirs(spec, IDC_PATH);
+  char pattern[96];
+  wsprintf(pattern, "%s%s*.*", (LPSTR)dir, (LPSTR)(dir[0] && dir[lstrlen(dir) - 1] != '\\' ? "\\" : ""));
+  ListDirs(pattern, IDC_PATH);
   SetDlgItemText(handle, IDC_FILEFRAME, kPattern);
   EnableWindow(GetDlgItem(handle, IDOK), FALSE);
   ListTopFiles();
 }
 
 void TImportToponymsDlg::ListTopFiles() {
-  char spec[16];
-  lstrcpy(spec, kPattern);
-  ListFiles(spec, IDC_PATH);
+  char pattern[16];
+  lstrcpy(pattern, kPattern);
+  ListFiles(pattern, IDC_PATH);
   // The list starts again without a chosen file.
   fileChosen = FALSE;
   UpdateOk();

@@ -117,10 +117,11 @@ void TLocateToponymDlg::OnSearch() {
   GetDlgItemText(handle, IDC_SEARCH, text, sizeof text);
   short selected = short(SendDlgItemMessage(handle, IDC_INDEX, LB_GETCURSEL, 0, 0));
   if (text[0]) {
-    if (DWORD a = store.FindNearest(text)) {
-      double lat, lon;
-      if (store.ReadCoordinates(a, &lat, &lon)) store.ReadName(found);
-    }
+    // Before all of the family's names the nearest is its first one.
+    DWORD a = store.FindNearest(text);
+    if (a && !store.InCurrentFamily(a)) a = store.FirstToponym();
+    double lat, lon;
+    if (a && store.ReadCoordinates(a, &lat, &lon)) store.ReadName(found);
     short count = short(SendDlgItemMessage(handle, IDC_INDEX, LB_GETCOUNT, 0, 0));
     short entry = count > 0 ? 0 : -1;
     for (short i = short(count - 1); i >= 0; --i) {

@@ -249,6 +249,11 @@ BOOL ReadToponym(TDatabase& db, DWORD address, TToponymRecord& rec) {
 
 }  // namespace
 
+BOOL TToponymBase::InCurrentFamily(DWORD address) {
+  TToponymRecord rec;
+  return family >= 0 && ReadToponym(db, address, rec) && rec.family == family;
+}
+
 BYTE TToponymBase::ReadFlags(DWORD address) {
   TToponymRecord rec;
   return ReadToponym(db, address, rec) ? rec.flags : BYTE(0);
@@ -300,10 +305,8 @@ short TToponymBase::ListNames(LPCSTR text, HWND list, HGLOBAL addresses) {
   DWORD start = text && text[0] ? FindNearest(text) : FirstToponym();
   TToponymRecord rec;
   // A start outside the family (the text sorts before all of its names) lists from its first name.
-  if (start && (!ReadToponym(db, start, rec) || rec.family != family)) {
-    start = FirstToponym();
-    if (start && !ReadToponym(db, start, rec)) start = 0;
-  }
+  if (start && !InCurrentFamily(start)) start = FirstToponym();
+  if (start && !ReadToponym(db, start, rec)) start = 0;
   short count = 0;
   if (start) {
     // The key stays on the start entry: the names follow along it.
@@ -617,6 +620,8 @@ int TToponymBase::BeginImport() {
 
 int TToponymBase::EndImport(BOOL failed) {
   int r = EndTransaction(db, failed);
+  // An end that fails leaves the transaction open: nothing of it is kept.
+  if (r != 0 && !failed) EndTransaction(db, TRUE);
   FreeLock(db, LS_RECORD, TOPONYM);
   FreeLock(db, LS_KEY, TOPONYM_FAMILY_NAME);
   return r;

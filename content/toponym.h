@@ -89,6 +89,8 @@ class TToponymBase {
   DWORD FindNearest(LPCSTR text);
   // The current record's name into buffer (47 bytes).
   void ReadName(LPSTR buffer);
+  // The toponym at address belongs to the current family.
+  BOOL InCurrentFamily(DWORD address);
   BYTE ReadFlags(DWORD address);
   short ReadDatum(DWORD address);
   // address 0: the current record. FALSE (both zeroed) when it cannot be read.

@@ -180,8 +180,7 @@ class TNavigIndexDb : public TDatabase {
 };
 
 // The user base "usr_db". Its record services are in dbsvc.h.
-// TODO: the toponym store, the vector load cache and the selected-layer list are members of the
-// document in the program; they come with their own modules.
+// TODO: the vector load cache is a member of the document in the program; it comes with its module.
 class TUserDb : public TDatabase {
  public:
   TUserDb();

@@ -218,7 +218,9 @@ void TCalibrationBox::Calibrate() {
   TCalibrationDlg dialog(GetMainWnd() ? GetMainWnd()->GetHandle() : handle, before);
   const short(*after)[2] = dialog.Points();
   if (!after) return;
-  it = LockItems();
+  // The box may have been closed while the window ran.
+  it = (flags & Closing) ? nullptr : LockItems();
+  if (!it) return;
   if (!IsPointSet(before[0])) ++formatsSet;
   std::memcpy(it[selectedFormat].image.points, after, sizeof before);
   LocalUnlock(items);

@@ -179,7 +179,8 @@ void TAzimuthTool::OnLButtonUp(WORD keys, POINT* point) {
     g.datum = ConversionDatum();
     double p[2] = {a.lat, a.lon}, q[2] = {b.lat, b.lon};
     if (GeodesicInverse(p, q, &g) && bar) {
-      double back = (g.flags & TGeodesic::kBackAzimuth) ? g.back_azimuth_deg : DefaultReal;
+      double back = DefaultReal;
+      if (g.flags & TGeodesic::kBackAzimuth) back = g.back_azimuth_deg;
       bar->ShowSegment(g.azimuth_deg, back, g.length_m);
     }
   }

@@ -45,8 +45,8 @@ void GraphicLayout(TAppWindow& app, LPARAM) { GraphicLayoutCommand(app.GetHandle
 
 }  // namespace
 
-// TODO: the null entries are filled in by their modules: toponyms (1002, 1003), disc change and
-// indexes (1020, 1021), the Locate dialogs (1022, 1023), vector editing (1034),
+// TODO: the null entries are filled in by their modules: disc change and
+// indexes (1020, 1021), vector editing (1034),
 // icons and bitmaps (1037-1044), player set-up (1051), preferences (1053).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},

@@ -6,13 +6,9 @@
 #include <vector>
 
 #include "bmpdlg.h"
-#include "dbtest.h"
+#include "icons_dlgtest.h"
 #include "iconsres.h"
 #include "msgbuf.h"
-#include "winplat/clock.h"
-#include "winplat/dialog.h"
-#include "winplat/testing.h"
-#include "winplat/user.h"
 
 namespace {
 
@@ -58,26 +54,13 @@ int Count(HWND, LPCSTR text, LPCSTR, UINT) {
   return IDOK;
 }
 
-class BitmapDialogs : public DbTest {
+class BitmapDialogs : public IconDialogTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
-    win::machine_mut().clock_mode = win::ClockMode::Virtual;
-    win::clock::reset_clock();
-    win::reset_user();
-    win::reset_dialogs();
-    for (const char* dll : {"BWCC.DLL", "QUORLIB.DLL", "LUMBRA.DLL", "VANTREL.DLL"})
-      std::filesystem::copy_file(BinDir() / dll, m_root / "C/WINDOWS/SYSTEM" / dll,
-                                 std::filesystem::copy_options::overwrite_existing);
-    quorlib = LoadLibrary("QUORLIB.DLL");
-    ASSERT_GE((UINT_PTR)quorlib, 32u);
-    ShownBoxes().clear();
-    DbUi.messageBox = RecordBox;
+    IconDialogTest::SetUp();
     MessageBoxHook = Count;
     boxes = 0;
     lastBox.clear();
-    OpenUserBase();
-    ASSERT_EQ(LoadIconList(), 1);
     screen = GetDC(0);
     mem32 = CreateCompatibleDC(screen);
     mem16 = CreateCompatibleDC(screen);
@@ -94,22 +77,11 @@ class BitmapDialogs : public DbTest {
     DeleteObject(bm32);
     DeleteObject(bm16);
     ReleaseDC(0, screen);
-    ResetBitmapLibrary();
     MessageBoxHook = 0;
-    FreeLibrary(quorlib);
-    while (HINSTANCE b = GetModuleHandle("BWCC")) FreeLibrary(b);
-    win::reset_user();
-    DbTest::TearDown();
+    IconDialogTest::TearDown();
   }
   void WriteFile(const char* rel, const std::string& bytes) {
     std::ofstream(m_root / "C" / rel, std::ios::binary) << bytes;
-  }
-  void OnDialog(win::Script& s, WORD id, std::function<void(HWND)> act) {
-    s.when([id](const win::IdleInfo& i) {
-          HWND d = win::find_dialog_by_template(id);
-          return i.modal && d && IsWindowVisible(d);
-        },
-        [id, act] { act(win::find_dialog_by_template(id)); });
   }
   static void Command(HWND d, int id, WORD code = 0) {
     SendMessage(d, WM_COMMAND, WPARAM(id), MAKELPARAM(WORD(UINT_PTR(GetDlgItem(d, id))), code));
@@ -118,13 +90,7 @@ class BitmapDialogs : public DbTest {
     SendDlgItemMessage(d, id, LB_SETCURSEL, WPARAM(index), 0);
     Command(d, id, LBN_SELCHANGE);
   }
-  DWORD Find(const char* name) {
-    char key[18] = {};
-    lstrcpyn(key, name, sizeof key);
-    return VsKeyFind(BITMAP_NAME, key, sizeof key, T(), N()) == 0 ? Cur() : 0;
-  }
 
-  HINSTANCE quorlib = 0;
   HDC screen = 0, mem32 = 0, mem16 = 0;
   HBITMAP bm32 = 0, bm16 = 0;
   HGDIOBJ old32 = 0, old16 = 0;
@@ -213,11 +179,7 @@ TEST_F(BitmapDialogs, AddImportsTheSelectedFile) {
   win::Script s;
   OnDialog(s, IDD_ADDBITMAP, [&](HWND d) {
     HWND files = GetDlgItem(d, IDC_BMPFILES);
-    for (LRESULT i = 0, n = SendMessage(files, LB_GETCOUNT, 0, 0); i < n; ++i) {
-      char t[20] = "";
-      SendMessage(files, LB_GETTEXT, WPARAM(i), (LPARAM)t);
-      names.push_back(t);
-    }
+    names = Items(files);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_BMPACCEPT)));
     Select(d, IDC_BMPFILES, 0);
     Command(d, IDC_BMPDISPLAY);
@@ -298,12 +260,7 @@ TEST_F(BitmapDialogs, EditRenamesAndRemoves) {
     Select(d, IDC_BMPLIST, 2);  // Tower
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_BMPACCEPT)));
     Command(d, IDC_BMPACCEPT);
-    HWND list = GetDlgItem(d, IDC_BMPLIST);
-    for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
-      char t[20] = "";
-      SendMessage(list, LB_GETTEXT, WPARAM(i), (LPARAM)t);
-      after.push_back(t);
-    }
+    after = Items(GetDlgItem(d, IDC_BMPLIST));
     Command(d, IDC_BMPCLOSE);
   });
   TEditBitmapDlg dialog;

@@ -3,42 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "dbtest.h"
 #include "icondlg.h"
+#include "icons_dlgtest.h"
 #include "iconsres.h"
-#include "msgbuf.h"
-#include "winplat/clock.h"
-#include "winplat/dialog.h"
-#include "winplat/testing.h"
-#include "winplat/user.h"
 
 namespace {
 
-class IconDialogs : public DbTest {
+class IconDialogs : public IconDialogTest {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    win::machine_mut().clock_mode = win::ClockMode::Virtual;
-    win::clock::reset_clock();
-    win::reset_user();
-    win::reset_dialogs();
-    for (const char* dll : {"BWCC.DLL", "QUORLIB.DLL", "LUMBRA.DLL", "VANTREL.DLL"})
-      std::filesystem::copy_file(BinDir() / dll, m_root / "C/WINDOWS/SYSTEM" / dll,
-                                 std::filesystem::copy_options::overwrite_existing);
-    quorlib = LoadLibrary("QUORLIB.DLL");
-    ASSERT_GE((UINT_PTR)quorlib, 32u);
-    ShownBoxes().clear();
-    DbUi.messageBox = RecordBox;
-    OpenUserBase();
-    ASSERT_EQ(LoadIconList(), 1);
-  }
-  void TearDown() override {
-    ResetBitmapLibrary();
-    FreeLibrary(quorlib);
-    while (HINSTANCE b = GetModuleHandle("BWCC")) FreeLibrary(b);
-    win::reset_user();
-    DbTest::TearDown();
-  }
   DWORD Store(const char* name) {
     HDC screen = GetDC(0);
     HBITMAP b32 = CreateCompatibleBitmap(screen, 32, 32), b16 = CreateCompatibleBitmap(screen, 16, 16);
@@ -47,15 +19,6 @@ class IconDialogs : public DbTest {
     DeleteObject(b16);
     ReleaseDC(0, screen);
     return IconListEntries()[0].address;
-  }
-  static std::vector<std::string> Items(HWND list) {
-    std::vector<std::string> out;
-    for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
-      char t[20] = "";
-      SendMessage(list, LB_GETTEXT, WPARAM(i), (LPARAM)t);
-      out.push_back(t);
-    }
-    return out;
   }
   // Selects the item of that name alone and presses the button.
   static void MoveItem(HWND d, int list, const char* name, int button) {
@@ -68,7 +31,6 @@ class IconDialogs : public DbTest {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, button)));
     SendMessage(d, WM_COMMAND, WPARAM(button), 0);
   }
-  HINSTANCE quorlib = 0;
 };
 
 TEST_F(IconDialogs, SelectKeepsPlacesAndFlags) {
@@ -78,12 +40,7 @@ TEST_F(IconDialogs, SelectKeepsPlacesAndFlags) {
   ASSERT_TRUE(SetIconList(kept, 3));  // C, B, A; D left out
   std::vector<std::string> unselected, selected, after;
   win::Script s;
-  s.when([](const win::IdleInfo& i) {
-        HWND w = win::find_dialog_by_template(IDD_SELECTICONS);
-        return i.modal && w && IsWindowVisible(w);
-      },
-      [&] {
-        HWND w = win::find_dialog_by_template(IDD_SELECTICONS);
+  OnDialog(s, IDD_SELECTICONS, [&](HWND w) {
         unselected = Items(GetDlgItem(w, IDC_UNSELICONS));
         selected = Items(GetDlgItem(w, IDC_SELICONS));
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, IDC_TOSELECTED)));

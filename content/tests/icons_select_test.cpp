@@ -5,6 +5,7 @@
 
 #include "bitmaps.h"
 #include "dbtest.h"
+#include "spatial.h"
 #include "graphsel.h"
 #include "iconsel.h"
 #include "icons.h"
@@ -138,6 +139,37 @@ TEST_F(IconSelect, DrawsTheShownBitmapsOnly) {
   DeleteDC(dc);
   DeleteObject(target);
   ReleaseDC(0, screen);
+}
+
+TEST_F(IconSelect, CreateAndMove) {
+  TCartoIconRecord rec;
+  std::memset(&rec, 0, sizeof rec);
+  rec.point[0] = 46.5;
+  rec.point[1] = -71.25;
+  rec.code = CellCode(46.5, -71.25);
+  rec.layer = 7;
+  ASSERT_TRUE(CreateIcon(rec, mill, POINT{30, 40}, objects));
+  ASSERT_EQ(objects->Hits().size(), 1u);
+  DWORD icon = objects->Hits()[0].address;
+  EXPECT_EQ(objects->Hits()[0].position, WORD(IconSnapshotIndex(mill)));
+  EXPECT_EQ(CountSetMembers(BITMAP_CARTO_ICONS, mill), 1);
+  EXPECT_EQ(LayerHasIcons(7), 2);
+  // A bitmap outside the display snapshot draws no icon.
+  TIconDisplayEntry only = IconListEntries()[0];  // Tower
+  ASSERT_TRUE(SetIconList(&only, 1));
+  ASSERT_TRUE(TakeIconSnapshot(FALSE));
+  EXPECT_FALSE(CreateIcon(rec, mill, POINT{0, 0}, objects));
+  EXPECT_EQ(CountSetMembers(BITMAP_CARTO_ICONS, mill), 1);
+
+  // Without a frame the ground conversion fails: the record stays as it was; another layer is
+  // refused too.
+  TPickHit hit = {objects->Hits()[0], mill};
+  EXPECT_FALSE(MoveIcon(hit, 7, POINT{60, 60}, objects));
+  EXPECT_FALSE(MoveIcon(hit, 8, POINT{60, 60}, objects));
+  TCartoIconRecord stored;
+  ASSERT_EQ(VsSetCur(icon, T(), N()), 0);
+  ASSERT_EQ(VsRecRead(&stored, sizeof stored, T(), N()), 0);
+  EXPECT_EQ(std::memcmp(&stored, &rec, sizeof rec), 0);
 }
 
 TEST(IconFlags, DefaultsAndSizeMode) {

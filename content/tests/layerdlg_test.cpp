@@ -262,6 +262,35 @@ TEST_F(LayerDialogs, EditLayersAddsTheFirstLayerAndRefusesItsRemoval) {
   EXPECT_EQ(questions, 1);  // the typed name is lost when the mode changes
 }
 
+TEST_F(LayerDialogs, EditLayersStoresTheNotesWithTheNewLayer) {
+  win::Script s;
+  OnDialog(s, IDD_EDITLAYERS, [&](HWND d) {
+    SetDlgItemText(d, IDC_LAYERNAME, "Rivers");
+    PostMessage(d, WM_COMMAND, IDC_NOTES, 0);
+  });
+  OnDialog(s, 130, [&](HWND n) {
+    SetDlgItemText(n, 441, "Surveyed in spring");
+    PostMessage(n, WM_COMMAND, IDOK, 0);
+  });
+  s.when([](const win::IdleInfo& i) {
+      HWND d = win::find_dialog_by_template(IDD_EDITLAYERS);
+      return i.modal && d && !win::find_dialog_by_template(130);
+    },
+    [&] {
+      HWND d = win::find_dialog_by_template(IDD_EDITLAYERS);
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_ACCEPT)));
+      SendMessage(d, WM_COMMAND, IDC_ACCEPT, 0);
+      PostMessage(d, WM_COMMAND, IDC_CLOSE, 0);
+    });
+  TEditLayersDlg dialog(0);
+  EXPECT_EQ(dialog.GetResult(), 1);
+  DWORD rivers = FindLayerByName(UserDb, "Rivers");
+  ASSERT_NE(rivers, 0u);
+  char text[64] = "";
+  ReadNotesText(rivers, INFO_LAYER, text, sizeof text);
+  EXPECT_STREQ(text, "Surveyed in spring");
+}
+
 TEST_F(LayerDialogs, EditLayersModifiesInTheBaseAndInTheTable) {
   MakeLayers({"Alpha", "Beta"}, {"Alpha"});
   win::Script s;

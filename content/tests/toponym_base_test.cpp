@@ -249,6 +249,15 @@ TEST_F(ToponymBase, NearestNameOfATypedText) {
     Store().ReadName(name);
     EXPECT_STREQ(name, c.nearest) << c.text;
   }
+  // Listing from a text before all of the family's names starts at its first name.
+  HWND list = CreateWindow("ListBox", "", WS_POPUP | LBS_HASSTRINGS, 0, 0, 100, 100, 0, 0, 0, 0);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 800);
+  EXPECT_EQ(Store().ListNames("Az", list, block), 3);
+  char first[64] = "";
+  SendMessage(list, LB_GETTEXT, 0, (LPARAM)first);
+  EXPECT_STREQ(first, "Baron");
+  DestroyWindow(list);
+  GlobalFree(block);
 }
 
 TEST_F(ToponymBase, MergeMovesWhatTheTargetLacksAndRebuildsItsIndex) {

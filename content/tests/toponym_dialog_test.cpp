@@ -163,16 +163,26 @@ TEST_F(ToponymDialogs, FamilyEditorAddsAndMergesFamilies) {
                 EXPECT_EQ(ShownBoxes()[1].caption, "Merge - Toponym Family");
                 EXPECT_EQ(Count(d, 491), 1);
                 EXPECT_EQ(ListItem(d, 491, 0), "Hydro");
+                short id;
+                ASSERT_EQ(Store().FindFamily("Hydro", &id), 1);
+                EXPECT_NE(Store().FindToponym("Place", TRUE), 0u);
+                EXPECT_EQ(Store().IndexCount(id), 1);
+                // Remove: the last family goes after the question, and only Add is left.
+                SendMessage(d, WM_COMMAND, 142, MAKELONG(WORD((UINT_PTR)GetDlgItem(d, 142)), BN_CLICKED));
+                EXPECT_EQ(Text(d, 552), "Hydro");
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 331)));
+                SendMessage(d, WM_COMMAND, 331, 0);
+                ASSERT_EQ(ShownBoxes().size(), 3u);
+                EXPECT_EQ(ShownBoxes()[2].caption, "Delete - Toponym Family");
+                EXPECT_EQ(Count(d, 491), 0);
+                EXPECT_TRUE(IsDlgButtonChecked(d, 140));
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 142)));
                 checked = true;
                 SendMessage(d, WM_COMMAND, 332, 0);
               });
   TToponymFamilyDlg dialog(0);
   EXPECT_TRUE(checked);
-  short id;
-  EXPECT_EQ(Store().FindFamily("Lieux", &id), 0);
-  ASSERT_EQ(Store().FindFamily("Hydro", &id), 1);
-  EXPECT_NE(Store().FindToponym("Place", TRUE), 0u);
-  EXPECT_EQ(Store().IndexCount(id), 1);
+  EXPECT_FALSE(ToponymFamilyExists());
 }
 
 TEST_F(ToponymDialogs, ImportDialogImportsTheChosenFile) {

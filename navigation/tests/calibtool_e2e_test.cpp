@@ -1,8 +1,9 @@
 // The whole program on a copy of the sample machine: Setup > Calibrate opens the calibration tool
-// box over the navigation, the calibration window refuses corners more than 4 pixels apart and
-// accepts them within, and OK writes the points back where the navigation reads them. On a base
-// without calibration the first run asks for one; the navigation's calibration request opens the
-// box again, and once calibrated the index is loaded again at the position the request carried.
+// box over the navigation, the calibration window moves its points by scroll bar, keys and mouse,
+// refuses corners more than 4 pixels apart and accepts them within, and OK writes the points back
+// where the navigation reads them. On a base without calibration the first run asks for one; the
+// navigation's calibration request opens the box again, and once calibrated the index is loaded
+// again at the position the request carried.
 #include <gtest/gtest.h>
 
 #include "sample_fixture.h"
@@ -48,6 +49,18 @@ void Press(HWND box, short id) {
   PostMessage(box, WM_COMMAND, id, MAKELONG(WORD((UINT_PTR)GetDlgItem(box, id)), BN_CLICKED));
 }
 
+// The calibration window is on the screen.
+bool Shown() {
+  HWND dlg = win::find_dialog_by_template(IDD_CALIBRATION);
+  return dlg && IsWindowVisible(dlg);
+}
+
+// The calibration window's control id has the focus.
+bool FocusOn(short id) {
+  HWND dlg = win::find_dialog_by_template(IDD_CALIBRATION);
+  return dlg && GetFocus() == GetDlgItem(dlg, id);
+}
+
 class CalibrationRun : public sample::SampleMachineTest {};
 
 TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
@@ -62,7 +75,7 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
   TCalibration record = {};
   TCalibEntry entry = {2.0f, 0, 0, 0, 0};
   RECT frame = {};
-  bool navBoxes = false;
+  bool navBoxes = false, centreFocused = false, released = false;
   win::Script script;
   script
       .when(
@@ -92,10 +105,10 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
                 if (bench::Player* p = b->player("COM1")) shown = long(p->frame());
               Press(h, IDC_CALIBRATE);
             })
-      .when([&](const win::IdleInfo& i) { return win::find_dialog_by_template(IDD_CALIBRATION) || i.idle_count > 100; },
+      .when([&](const win::IdleInfo& i) { return Shown() || i.idle_count > 100; },
             [&] {
               HWND dlg = win::find_dialog_by_template(IDD_CALIBRATION);
-              windowShown = dlg != nullptr;
+              windowShown = Shown();
               if (!dlg) return;
               HWND p0 = GetDlgItem(dlg, IDC_CALPANE), p4 = GetDlgItem(dlg, IDC_CALPANE + 4);
               GetWindowRect(p0, &pane0);
@@ -109,6 +122,27 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
               again = win::find_dialog_by_template(IDD_CALIBRATION) != nullptr;
               // Four pixels back: 1 apart.
               for (int k = 0; k < 4; ++k) SendMessage(p0, WM_KEYDOWN, VK_LEFT, 0);
+              // A click on the centre pane gives it the focus.
+              POINT c = win::client_to_screen(p4, POINT{104, 68});
+              win::click_at(c.x, c.y);
+            })
+      .when([&](const win::IdleInfo& i) { return FocusOn(IDC_CALPANE + 4) || i.idle_count > 100; },
+            [&] {
+              HWND dlg = win::find_dialog_by_template(IDD_CALIBRATION);
+              HWND p4 = GetDlgItem(dlg, IDC_CALPANE + 4);
+              centreFocused = GetFocus() == p4;
+              // A press away from the cross does not drag; one within 6 pixels does.
+              POINT c = win::client_to_screen(p4, POINT{104, 68});
+              win::click_at(c.x + 40, c.y + 30);
+              win::drag_along({POINT{c.x + 5, c.y + 2}, POINT{c.x + 4, c.y - 1}, POINT{c.x + 3, c.y - 2}});
+            })
+      .when([&](const win::IdleInfo& i) { return (Shown() && i.idle_count >= 2) || i.idle_count > 100; },
+            [&] {
+              HWND dlg = win::find_dialog_by_template(IDD_CALIBRATION);
+              if (!dlg) return;
+              RECT clip;
+              GetClipCursor(&clip);
+              released = GetCapture() == 0 && clip.right - clip.left >= 800;
               PostMessage(dlg, WM_COMMAND, IDOK, 0);
             })
       .when([&](const win::IdleInfo& i) {
@@ -158,7 +192,10 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
   EXPECT_EQ(kept[0][0], 41);
   EXPECT_EQ(kept[0][1], 20);
   EXPECT_EQ(kept[2][0], 40);
-  EXPECT_EQ(kept[4][0], 348);
+  EXPECT_TRUE(centreFocused);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(kept[4][0], 351);  // dropped at (107, 66) of the pane at (244, 167)
+  EXPECT_EQ(kept[4][1], 233);
   // Back in navigation on the start frame, the frame rectangle and the entry from the new points.
   EXPECT_TRUE(navBoxes);
   EXPECT_EQ(frame.left, 40);
@@ -166,7 +203,8 @@ TEST_F(CalibrationRun, RecalibrateFromTheMenu) {
   EXPECT_EQ(record.rect[0], 40);  // the least of points 1 and 3
   EXPECT_EQ(entry.width, 615);    // (656 + 656 - 41 - 40) / 2
   EXPECT_EQ(entry.height, 430);
-  EXPECT_EQ(entry.centreX, 348);
+  EXPECT_EQ(entry.centreX, 351);
+  EXPECT_EQ(entry.centreY, 233);
   EXPECT_EQ(texts().size(), 1u);
 }
 

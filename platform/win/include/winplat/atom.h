@@ -1,6 +1,7 @@
 // Atom tables: names matched without regard to case (the ANSI case map), reference-counted, under
 // 16-bit values. The global table serves GlobalAddAtom and its family and is shared with USER's
-// RegisterClipboardFormat; the local one serves AddAtom and its family.
+// RegisterWindowMessage; the local one serves AddAtom and its family. Registered clipboard formats
+// have a machine-wide table of their own (winplat/clipboard_formats.h).
 #pragma once
 
 #include <cstdint>

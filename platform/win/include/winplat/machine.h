@@ -89,5 +89,8 @@ MachineConfig& machine_mut();
 Status load_machine(const std::string& linux_path);
 // Makes the built-in default current again.
 void reset_machine();
+// Creates the current machine's run directory and its missing parents; one made by another process
+// meanwhile is no failure. NotFound when the machine has none, else the Env's error.
+Status make_run_dir();
 
 }  // namespace win

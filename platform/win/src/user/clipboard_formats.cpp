@@ -92,17 +92,6 @@ Status refresh(Table& t, std::string* text = nullptr) {
   return {};
 }
 
-Status make_dirs(const std::string& dir) {
-  for (size_t pos = 1; pos <= dir.size(); ++pos) {
-    if (pos != dir.size() && dir[pos] != '/') continue;
-    std::string part = dir.substr(0, pos);
-    if (auto info = env().stat(part); info && info->is_dir) continue;
-    Status st = env().make_dir(part);
-    if (auto info = env().stat(part); !st && !(info && info->is_dir)) return st;  // made by another
-  }
-  return {};
-}
-
 uint16_t known(const Table& t, std::string_view name) {
   auto it = t.by_key.find(casemap::upper(name));
   return it == t.by_key.end() ? 0 : it->second;
@@ -111,7 +100,7 @@ uint16_t known(const Table& t, std::string_view name) {
 // Appends a name under the table's lock; its format, or 0.
 Result<uint16_t> append(Table& t, std::string_view name) {
   const std::string& dir = machine().run_dir;
-  if (Status st = make_dirs(dir); !st) return st;
+  if (Status st = make_run_dir(); !st) return st;
   auto lock = env().open(dir + "/." + kTableName + ".lck",
                          EnvOpen::Read | EnvOpen::Write | EnvOpen::Create);
   if (!lock) return lock.status();

@@ -274,6 +274,19 @@ MachineConfig& machine_mut() {
   return state().current;
 }
 
+Status make_run_dir() {
+  const std::string& dir = machine().run_dir;
+  if (dir.empty()) return Status(Error::NotFound, "no run directory");
+  for (size_t pos = 1; pos <= dir.size(); ++pos) {
+    if (pos != dir.size() && dir[pos] != '/') continue;
+    std::string part = dir.substr(0, pos);
+    if (auto info = env().stat(part); info && info->is_dir) continue;
+    Status st = env().make_dir(part);
+    if (auto info = env().stat(part); !st && !(info && info->is_dir)) return st;
+  }
+  return Status::ok();
+}
+
 void reset_machine() {
   state().loaded = true;
   state().current = default_machine();

@@ -37,19 +37,6 @@ bool shell_key(const char* key) {
   return v != 0;
 }
 
-// Creates the run directory and its missing parents.
-Status make_run_dir() {
-  const std::string& dir = machine().run_dir;
-  if (dir.empty()) return Status(Error::NotFound, "no run directory");
-  for (size_t pos = 1; pos <= dir.size(); ++pos) {
-    if (pos != dir.size() && dir[pos] != '/') continue;
-    std::string part = dir.substr(0, pos);
-    if (auto info = env().stat(part); info && info->is_dir) continue;
-    if (Status st = env().make_dir(part); !st) return st;
-  }
-  return Status::ok();
-}
-
 // Takes the program's instance lock, or reads the first instance's handle from it.
 // Returns hPrevInstance.
 HINSTANCE claim_instance(const std::string& module, uint16_t instance) {
