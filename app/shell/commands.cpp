@@ -5,6 +5,7 @@
 #include "appwnd.h"
 #include "bmpdlg.h"
 #include "icondlg.h"
+#include "icontool.h"
 #include "calibtool.h"
 #include "colors.h"
 #include "cartownd.h"
@@ -74,7 +75,7 @@ const TCommandEntry CommandTable[] = {
     {CM_VECTOREDIT, 0},
     {CM_VECTORNODE, CmVectorNode},
     {CM_VECTORPATTERN, CmVectorPattern},
-    {CM_ICONEDIT, 0},
+    {CM_ICONEDIT, CmIconEdit},
     {CM_ICONSELECT, CmIconSelect},
     {CM_ICONLAYOUT, 0},
     {CM_ICON32, CmIcon32},
