@@ -121,6 +121,19 @@ LRESULT TIconRibbon::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case CTLN_PAINT:
       if (wParam == IDC_BMPPREVIEW) preview.Paint((const PAINTSTRUCT*)lParam);
       return 0;
+    case CTLN_LBUTTONDOWN: {
+      // A click on one of the two pictures chooses its size.
+      if ((HWND)(UINT_PTR)wParam != preview.Control()) return 0;
+      POINT p = {short(LOWORD(lParam)), short(HIWORD(lParam))};
+      POINT a = preview.At32(), b = preview.At16();
+      RECT r32 = {a.x, a.y, a.x + 32, a.y + 32}, r16 = {b.x, b.y, b.x + 16, b.y + 16};
+      short mode = PtInRect(&r16, p) ? ISM_16 : PtInRect(&r32, p) ? ISM_32 : -1;
+      if (mode < 0) return 0;
+      SetIconSizeMode(mode, FALSE);
+      InvalidateRect(preview.Control(), nullptr, TRUE);
+      if (MainWindowHandle()) SendMessage(MainWindowHandle(), WM_COMMAND, WPARAM(CM_ICON32 + mode), -2);
+      return 0;
+    }
     case UM_TOOLBOXINIT:
       client.emplace(IDS_KIND_BITMAPS, handle);
       client->Start();
