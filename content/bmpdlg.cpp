@@ -657,9 +657,9 @@ void CheckSizeMode(TAppWindow& app, short mode) {
     CheckMenuItem(menu, UINT(CM_ICON32 + m), MF_BYCOMMAND | (m == mode ? MF_CHECKED : MF_UNCHECKED));
 }
 
-// lParam -1 and -2: the mode was changed elsewhere; the menu follows.
+// lParam -1: the mode was changed elsewhere; the menu follows.
 void SizeCommand(TAppWindow& app, LPARAM lParam, short mode) {
-  if (lParam != -1 && lParam != -2) SetIconSizeMode(mode, FALSE);
+  if (lParam != -1) SetIconSizeMode(mode, FALSE);
   CheckSizeMode(app, mode);
 }
 

@@ -2,6 +2,10 @@
 #include <cstring>
 
 #include "database.h"
+
+#include "toolbox.h"
+#include "vecstore.h"
+#include "vectoctl.h"
 #include "dbsvc.h"
 #include "dbconst.h"
 #include "dbui.h"
@@ -257,9 +261,14 @@ int TUserDb::OpenFromMenu() {
 
 int TUserDb::Close() {
   if (!IsOpen()) return DB_TASKCLOSED;
-  // TODO: close the active tool box, save the icon display list and free the vector data, when
-  // their modules are there.
+  // An editing tool box (not the navigation ribbon) closes first, through its close button.
+  if (TToolBox* ribbon = GetRibbon())
+    if (ribbon->GetTemplateId() != 6050 && IsWindow(ribbon->GetHandle()))
+      SendMessage(ribbon->GetHandle(), WM_COMMAND, 332, 0);
+  // TODO: the icon display list is saved and freed here (SaveIconList) once the icons are there.
   LayersClosing(*this);
+  FreeVectorLayers();
+  FreeVectorRecords();
   char product[40];
   LoadString(hInst, IDS_PRODUCT, product, sizeof product);
   DbUi.setTitle(product);

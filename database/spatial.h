@@ -91,7 +91,6 @@ class TBoxQuery : public TSpatialQuery {
   // Lists the cells and scans the root cell (features whose enclosing cell is the sphere).
   int Begin(LONG filter);
   // Lists the cells for a load; the root cell is not scanned.
-  // TODO: empty the vector load cache when the vector module is there.
   int BeginLoad(LONG filter);
   // Scans on until input interrupts: true when the list and any sub-tree scan are finished.
   BOOL Run();

@@ -331,7 +331,7 @@ BOOL TScaleList::FillScales(HWND owner, short mode) {
   ListMsg(owner, IDC_SCALES, lb, LB_RESETCONTENT, CB_RESETCONTENT, 0, 0);
   if (!entryCount) return FALSE;
   if (lb) {
-    int stops[8] = {5, 9, 13, 17, 21, 25, 29, 33};
+    short stops[8] = {5, 9, 13, 17, 21, 25, 29, 33};
     SendDlgItemMessage(owner, IDC_SCALES, LB_SETTABSTOPS, 8, (LPARAM)stops);
   }
   // Lines are right-aligned on the widest one: digits D = trunc(log10(denominator)) + 1 and

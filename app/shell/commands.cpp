@@ -5,6 +5,7 @@
 #include "appwnd.h"
 #include "bmpdlg.h"
 #include "icondlg.h"
+#include "icontool.h"
 #include "calibtool.h"
 #include "colors.h"
 #include "cartownd.h"
@@ -74,9 +75,9 @@ const TCommandEntry CommandTable[] = {
     {CM_VECTOREDIT, 0},
     {CM_VECTORNODE, CmVectorNode},
     {CM_VECTORPATTERN, CmVectorPattern},
-    {CM_ICONEDIT, 0},
+    {CM_ICONEDIT, CmIconEdit},
     {CM_ICONSELECT, CmIconSelect},
-    {CM_ICONLAYOUT, 0},
+    {CM_ICONLAYOUT, CmIconLayout},
     {CM_ICON32, CmIcon32},
     {CM_ICON16, CmIcon16},
     {CM_ICONPOINT, CmIconPoint},

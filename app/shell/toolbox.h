@@ -8,10 +8,8 @@
 // the window, and the framework deletes the object at its next message. The slot is emptied by
 // TToolBox::Destroy. The palette owns its tools; closing it clears the current tool first.
 //
-// TODO: the calibration tool box (template 6000), the icon ribbon and palette (6052, 6102), the
-// vector ribbon and palette (6051, 6101), the measuring and selection tools (6102-6104), the
-// information set's link buttons and indicators (6411-6423) and the link-tool flyout come with
-// their modules; the frame here takes them as further TToolRibbon / TToolPalette classes.
+// The other modules' boxes (the calibration box 6000, the icon and vector ribbons and palettes) are
+// further TToolRibbon / TToolPalette classes of their modules.
 #pragma once
 
 #include <windows.h>

@@ -18,6 +18,7 @@
 #include "toolbox.h"
 #include "edition.h"
 #include "linkfly.h"
+#include "measure.h"
 #include "toolboxp.h"
 #include "vokmsg.h"
 
@@ -52,8 +53,12 @@ TTool* TToolPalette::GetTool(short id) {
       return &scaleTool;
     case TOOL_THEME:
       return &themeTool;
+    case TOOL_AZIMUTH:
+    case TOOL_AREA:
+      return MeasureTool(id);
+    case TOOL_SELECT:
+      return GraphicTypeHead();
   }
-  // TODO: the measuring tools (6102, 6103) and the selection tool (6104) come with their modules.
   return 0;
 }
 

@@ -112,11 +112,13 @@ TEST_F(ToolBoxes, NavigationBoxesFollowTheirTemplates) {
   GetWindowText(Control(ribbon, 6601), text, sizeof text);
   EXPECT_STREQ(text, "Sheets");
 
-  // The Change Scale tool starts; theme and the tools not built are not offered.
+  // The Change Scale tool starts; the measuring tools are offered, the theme tool not with one
+  // theme, the select tool not without graphic types.
   TToolPalette* p = static_cast<TToolPalette*>(palette);
   EXPECT_EQ(GetCurrentTool(), &p->ScaleTool());
   EXPECT_TRUE(Checked(palette, 6100));
-  for (short id : {6101, 6102, 6103, 6104}) EXPECT_FALSE(IsWindowEnabled(Control(palette, id))) << id;
+  for (short id : {6101, 6104}) EXPECT_FALSE(IsWindowEnabled(Control(palette, id))) << id;
+  for (short id : {6102, 6103}) EXPECT_TRUE(IsWindowEnabled(Control(palette, id))) << id;
 
   // Without a context the boxes close and the tool goes.
   CurrentContext->valid = 0;
