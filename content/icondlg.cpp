@@ -10,6 +10,7 @@
 #include "dblock.h"
 #include "framewk.h"
 #include "iconsres.h"
+#include "ordbox.h"
 #include "quorlib.h"
 #include "vokres.h"
 #include "vista/vista.h"
@@ -226,7 +227,104 @@ LRESULT TSelectIconsDlg::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return FALSE;
 }
 
+// --- "Layout - Icons" ---
+
+namespace {
+
+// The rewrite of the display list from the order box's items, in display order.
+struct TRewrite {
+  TIconDisplayEntry* entries = nullptr;
+  WORD count = 0;
+  BOOL stopped = FALSE;
+};
+TRewrite* rewrite = nullptr;
+
+int RewriteItem(char* item, unsigned short position) {
+  if (!rewrite || rewrite->stopped) return 0;
+  WORD flags;
+  DWORD address;
+  std::memcpy(&flags, item, 2);
+  std::memcpy(&address, item + 2, 4);
+  TIconDisplayEntry* e = FindIconListEntry(address);
+  if (!e || position >= rewrite->count) {
+    rewrite->stopped = TRUE;
+    return 0;
+  }
+  rewrite->entries[position] = {address, e->stamp, BYTE((flags & 0x8000) ? IE_SHOWN : 0)};
+  return 1;
+}
+
+}  // namespace
+
+short TLayoutIconsDlg::Run(HWND owner) {
+  if (!UserDb.IsOpen() || !Buffer()) return -1;
+  lockState = 0;
+  if (VsRecLockStatus(BITMAP_RECORD, &lockState, Task(), Db()) != 0) return -1;
+  if (lockState == 'f' && VsRecLock(BITMAP_RECORD, 'r', Task(), Db()) != 0) {
+    LockFailedMessage(IDS_KIND_BITMAPS, 'r');
+    return -1;
+  }
+  result = -1;
+  Execute(owner, MAKEINTRESOURCE(IDD_LAYOUTICONS), 0);
+  if (lockState == 'f') VsRecFree(BITMAP_RECORD, Task(), Db());
+  if (result != -1)
+    if (TAppWindow* app = GetMainWnd()) app->EnableMenus(3);
+  return result;
+}
+
+BOOL TLayoutIconsDlg::InitDialog() {
+  CenterOnScreen();
+  PurgeIconList(0);
+  short r = FillBitmapList(FB_LIST, IDC_BMPLIST, handle);
+  if (r == -1) NoBitmapMessage(handle);
+  if (r != 1) {
+    result = -1;
+    EndDialog(handle, -1);
+  }
+  return TRUE;
+}
+
+short TLayoutIconsDlg::Rewrite() {
+  if (!AcquireIconIndex() || !IconListEntries()) return 254;
+  TRewrite state;
+  state.entries = IconListEntries();
+  state.count = IconListCount();
+  rewrite = &state;
+  SendDlgItemMessage(handle, IDC_BMPLIST, OBM_ENUMSTRINGS, 0, (LPARAM)(void*)&RewriteItem);
+  rewrite = nullptr;
+  UpdateAnyShown();
+  RefreshIconIndex();
+  IconListChanged(0);
+  ReleaseIconIndex(FALSE);
+  return state.stopped ? 254 : 1;
+}
+
+LRESULT TLayoutIconsDlg::wndProc(UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return InitDialog();
+    case WM_COMMAND:
+      if (wParam == IDOK) {
+        result = Rewrite();
+        EndDialog(handle, result);
+        return TRUE;
+      }
+      if (wParam == IDCANCEL) {
+        result = 2;
+        EndDialog(handle, 2);
+        return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
 void CmIconSelect(TAppWindow& app, LPARAM) {
   TSelectIconsDlg dialog;
+  dialog.Run(app.GetHandle());
+}
+
+void CmIconLayout(TAppWindow& app, LPARAM) {
+  TLayoutIconsDlg dialog;
   dialog.Run(app.GetHandle());
 }

@@ -27,5 +27,21 @@ class TSelectIconsDlg : public TBitmapBuffer, public TModalDlg {
   char lockState = 0;
 };
 
-// Menu command CM_ICONSELECT.
+// "Layout - Icons" (133): the order of the display list and which entries are shown, in an order
+// box whose marks are the shown entries. Gap: the preview of the selected entry is not drawn.
+class TLayoutIconsDlg : public TBitmapBuffer, public TModalDlg {
+ public:
+  // 1 done, 2 cancelled, -1 it could not start, 254 the list could not be rewritten.
+  short Run(HWND owner);
+  LRESULT wndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  BOOL InitDialog();
+  short Rewrite();
+
+  char lockState = 0;
+};
+
+// Menu commands CM_ICONSELECT and CM_ICONLAYOUT.
 void CmIconSelect(TAppWindow& app, LPARAM);
+void CmIconLayout(TAppWindow& app, LPARAM);

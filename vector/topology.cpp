@@ -42,9 +42,9 @@ short NewNode(const TVertex& v) {
   return short(last);
 }
 
-// Appends a chain to the chain table and chain index (no keys, no end counts): its index, -1 when
-// they cannot grow.
-short AppendChain(const TChain& chain) {
+}  // namespace
+
+short AppendChainEntry(const TChain& chain) {
   WORD before = ChainCount();
   WORD last = ChainTable().Append(chain);
   if (last == 0xFFFF || last != before) return -1;
@@ -55,6 +55,8 @@ short AppendChain(const TChain& chain) {
   }
   return short(last);
 }
+
+namespace {
 
 void RemoveChainRef(short chain, short layer) { ChainIndex().RemoveItem(TChainRef{WORD(chain), WORD(layer)}); }
 
@@ -153,7 +155,7 @@ short SplitChainAtKey(const TVertexKey& key, short node) {
   added.layer = ActiveVectorLayer();
   added.ComputeBox();
   BOOL side = chain->IsPolygonSide();
-  if (AppendChain(added) != newIndex) {
+  if (AppendChainEntry(added) != newIndex) {
     // FIXME: the tables could not grow after the split; the cut-off part is lost from memory.
     return split;
   }
@@ -373,7 +375,7 @@ short FuseChains(short ia, short ib, short in) {
   fused.ComputeBox();
 
   short index = short(ChainCount());
-  if (AppendChain(fused) != index) return -1;
+  if (AppendChainEntry(fused) != index) return -1;
   SaveNewChain(index);
   a = ChainAt(ia);
   b = ChainAt(ib);

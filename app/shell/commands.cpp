@@ -77,7 +77,7 @@ const TCommandEntry CommandTable[] = {
     {CM_VECTORPATTERN, CmVectorPattern},
     {CM_ICONEDIT, CmIconEdit},
     {CM_ICONSELECT, CmIconSelect},
-    {CM_ICONLAYOUT, 0},
+    {CM_ICONLAYOUT, CmIconLayout},
     {CM_ICON32, CmIcon32},
     {CM_ICON16, CmIcon16},
     {CM_ICONPOINT, CmIconPoint},

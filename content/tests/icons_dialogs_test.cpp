@@ -6,6 +6,7 @@
 #include "icondlg.h"
 #include "icons_dlgtest.h"
 #include "iconsres.h"
+#include "ordbox.h"
 
 namespace {
 
@@ -66,6 +67,26 @@ TEST_F(IconDialogs, SelectKeepsPlacesAndFlags) {
   EXPECT_EQ(e[2].flags, IE_SHOWN);
   EXPECT_EQ(IconIndexEntries(), nullptr);  // the lookup copy was released
   (void)a;
+}
+
+TEST_F(IconDialogs, LayoutClearsAMarkWithoutRemovingTheEntry) {
+  DWORD a = Store("A"), b = Store("B");
+  win::Script s;
+  OnDialog(s, IDD_LAYOUTICONS, [&](HWND w) {
+    HWND box = GetDlgItem(w, IDC_BMPLIST);
+    EXPECT_EQ(SendMessage(box, LB_GETCOUNT, 0, 0), 2);
+    SendMessage(box, OBM_SETMARK, 1, 0);  // A, second in the list
+    PostMessage(w, WM_COMMAND, IDOK, 0);
+  });
+  TLayoutIconsDlg dialog;
+  EXPECT_EQ(dialog.Run(0), 1);
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(IconListCount(), 2);
+  EXPECT_EQ(IconListEntries()[0].address, b);
+  EXPECT_EQ(IconListEntries()[0].flags, IE_SHOWN);
+  EXPECT_EQ(IconListEntries()[1].address, a);
+  EXPECT_EQ(IconListEntries()[1].flags, 0);
+  EXPECT_TRUE(AnyIconShown());
 }
 
 TEST_F(IconDialogs, SelectWithoutBitmaps) {
