@@ -188,7 +188,8 @@ LRESULT TIconToolPalette::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CmIconEdit(TAppWindow& app, LPARAM) {
-  if (!UserDb.IsOpen()) return;
+  // An open ribbon keeps the lock it holds.
+  if (!UserDb.IsOpen() || openRibbon) return;
   if (VsRecLock(BITMAP_RECORD, 'x', UserDb.Area(), UserDb.DbNumber()) != 0) {
     LockFailedMessage(IDS_KIND_BITMAPS, 'r');
     return;

@@ -34,6 +34,7 @@ class IconDialogTest : public DbTest {
   }
   void TearDown() override {
     ResetBitmapLibrary();
+    ResetDbUi();
     FreeLibrary(quorlib);
     while (HINSTANCE b = GetModuleHandle("BWCC")) FreeLibrary(b);
     win::reset_user();

@@ -19,6 +19,11 @@ namespace {
 
 class IconsRun : public sample::SampleMachineTest {
  protected:
+  void SetUp() override {
+    // A user-base test earlier in the process may have left its users directory behind.
+    unsetenv("VOK_VISTA_USERS");
+    sample::SampleMachineTest::SetUp();
+  }
   void TearDown() override {
     ResetBitmapLibrary();
     ResetIcons();
