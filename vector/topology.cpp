@@ -145,22 +145,24 @@ short SplitChainAt(TChain& newChain, const TVertexKey& key, short newIndex, shor
 }
 
 short SplitChainAtKey(const TVertexKey& key, short node) {
+  if (key.node >= 0 || !ChainAt(key.chain)) return -1;
+  // The new chain's slot first, so that a full table refuses before anything is split.
+  TChain blank;
+  blank.flags = TDbItem::DI_NEW;
+  blank.layer = ActiveVectorLayer();
+  short newIndex = AppendChainEntry(blank);
+  if (newIndex < 0) return -1;
   TChain* chain = ChainAt(key.chain);
-  if (key.node >= 0 || !chain) return -1;
-  short newIndex = short(ChainCount());
-  TChain added;
-  short split = SplitChainAt(added, key, newIndex, node, *chain);
-  if (split < 0) return -1;
-  added.flags = TDbItem::DI_NEW;
-  added.layer = ActiveVectorLayer();
-  added.ComputeBox();
-  BOOL side = chain->IsPolygonSide();
-  if (AppendChainEntry(added) != newIndex) {
-    // FIXME: the tables could not grow after the split; the cut-off part is lost from memory.
-    return split;
+  TChain* added = ChainAt(newIndex);
+  short split = SplitChainAt(*added, key, newIndex, node, *chain);
+  if (split < 0) {
+    ChainIndex().RemoveItem(TChainRef{WORD(newIndex), WORD(blank.layer)});
+    ChainTable().RemoveAt(WORD(newIndex));
+    return -1;
   }
+  added->ComputeBox();
   SaveNewChain(newIndex);
-  if (side) RelinkSplitChain(newIndex, key.chain);
+  if (chain->IsPolygonSide()) RelinkSplitChain(newIndex, key.chain);
   return split;
 }
 
