@@ -42,9 +42,9 @@ short NewNode(const TVertex& v) {
   return short(last);
 }
 
-// Appends a chain to the chain table and chain index (no keys, no end counts): its index, -1 when
-// they cannot grow.
-short AppendChain(const TChain& chain) {
+}  // namespace
+
+short AppendChainEntry(const TChain& chain) {
   WORD before = ChainCount();
   WORD last = ChainTable().Append(chain);
   if (last == 0xFFFF || last != before) return -1;
@@ -55,6 +55,8 @@ short AppendChain(const TChain& chain) {
   }
   return short(last);
 }
+
+namespace {
 
 void RemoveChainRef(short chain, short layer) { ChainIndex().RemoveItem(TChainRef{WORD(chain), WORD(layer)}); }
 
@@ -143,22 +145,24 @@ short SplitChainAt(TChain& newChain, const TVertexKey& key, short newIndex, shor
 }
 
 short SplitChainAtKey(const TVertexKey& key, short node) {
+  if (key.node >= 0 || !ChainAt(key.chain)) return -1;
+  // The new chain's slot first, so that a full table refuses before anything is split.
+  TChain blank;
+  blank.flags = TDbItem::DI_NEW;
+  blank.layer = ActiveVectorLayer();
+  short newIndex = AppendChainEntry(blank);
+  if (newIndex < 0) return -1;
   TChain* chain = ChainAt(key.chain);
-  if (key.node >= 0 || !chain) return -1;
-  short newIndex = short(ChainCount());
-  TChain added;
-  short split = SplitChainAt(added, key, newIndex, node, *chain);
-  if (split < 0) return -1;
-  added.flags = TDbItem::DI_NEW;
-  added.layer = ActiveVectorLayer();
-  added.ComputeBox();
-  BOOL side = chain->IsPolygonSide();
-  if (AppendChain(added) != newIndex) {
-    // FIXME: the tables could not grow after the split; the cut-off part is lost from memory.
-    return split;
+  TChain* added = ChainAt(newIndex);
+  short split = SplitChainAt(*added, key, newIndex, node, *chain);
+  if (split < 0) {
+    ChainIndex().RemoveItem(TChainRef{WORD(newIndex), WORD(blank.layer)});
+    ChainTable().RemoveAt(WORD(newIndex));
+    return -1;
   }
+  added->ComputeBox();
   SaveNewChain(newIndex);
-  if (side) RelinkSplitChain(newIndex, key.chain);
+  if (chain->IsPolygonSide()) RelinkSplitChain(newIndex, key.chain);
   return split;
 }
 
@@ -373,7 +377,7 @@ short FuseChains(short ia, short ib, short in) {
   fused.ComputeBox();
 
   short index = short(ChainCount());
-  if (AppendChain(fused) != index) return -1;
+  if (AppendChainEntry(fused) != index) return -1;
   SaveNewChain(index);
   a = ChainAt(ia);
   b = ChainAt(ib);

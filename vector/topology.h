@@ -34,6 +34,9 @@ short SplitChainAt(TChain& newChain, const TVertexKey& key, short newIndex, shor
 // chain table and index, stored ("024") and relinked to the old chain's polygons. The split node,
 // or -1 (nothing changed) when the key is no chain vertex or the tables cannot grow.
 short SplitChainAtKey(const TVertexKey& key, short node);
+// Appends a chain to the chain table and chain index, without keys or end counts: its index, -1
+// when they cannot grow.
+short AppendChainEntry(const TChain& chain);
 // The vertex key index of the first key exactly at the point on the layer, as a copy. FALSE when
 // none.
 BOOL KeyAt(POINT point, short layer, TVertexKey* key);

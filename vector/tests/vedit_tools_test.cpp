@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "digitize.h"
 #include "layer.h"
 #include "msgbuf.h"
 #include "nodetool.h"
@@ -187,6 +188,77 @@ TEST_F(VectorEditToolTest, FusionAndItsRefusal) {
   EXPECT_TRUE(ChainAt(b)->IsHidden());
   EXPECT_EQ(ChainAt(4)->VertexCount(), 1);
   EXPECT_TRUE(NodeAt(n)->IsHidden());
+}
+
+void Click(TTool& tool, int x, int y) {
+  POINT p{x, y};
+  tool.LButtonDown(MK_LBUTTON, &p);
+  p = POINT{x, y};
+  tool.LButtonUp(0, &p);
+}
+
+TEST_F(VectorEditToolTest, DigitizingUntilARightClick) {
+  TDigitizeTool tool;
+  tool.Activate();
+  for (POINT p : {POINT{100, 100}, POINT{200, 100}, POINT{200, 200}}) Click(tool, p.x, p.y);
+  ASSERT_EQ(WorkChain().VertexCount(), 3);
+  EXPECT_EQ(ChainCount(), 0);
+  POINT r{0, 0};
+  tool.RButtonDown(0, &r);
+  EXPECT_EQ(WorkChain().VertexCount(), 0);
+  ASSERT_EQ(ChainCount(), 1);
+  const TChain* c = ChainAt(0);
+  EXPECT_EQ(c->VertexCount(), 1);
+  EXPECT_EQ(NodeAt(c->begin)->x, 100);
+  EXPECT_EQ(NodeAt(c->end)->y, 200);
+  EXPECT_TRUE(c->flags & TDbItem::DI_NEW);
+}
+
+TEST_F(VectorEditToolTest, DigitizingEndsOnTheNetworkAndOnItself) {
+  SetVectorToolOptions(TRUE, VO_AUTOSNAP);
+  TDigitizeTool tool;
+  tool.Activate();
+  // Back onto its own inner vertex: a chain up to it and a chain closed on it.
+  for (POINT p : {POINT{100, 100}, POINT{200, 100}, POINT{200, 200}, POINT{100, 200}, POINT{201, 102}})
+    Click(tool, p.x, p.y);
+  EXPECT_EQ(WorkChain().VertexCount(), 0);
+  ASSERT_EQ(ChainCount(), 2);
+  const TChain* open = ChainAt(0);
+  const TChain* loop = ChainAt(1);
+  EXPECT_EQ(open->VertexCount(), 0);
+  EXPECT_EQ(loop->begin, loop->end);
+  EXPECT_EQ(loop->begin, open->end);
+  EXPECT_EQ(loop->VertexCount(), 2);
+  EXPECT_EQ(NodeAt(open->end)->EndCount(), 2);
+
+  // A new polyline ending on an inner vertex of the network splits that chain there.
+  Click(tool, 300, 300);
+  Click(tool, 202, 201);
+  EXPECT_EQ(WorkChain().VertexCount(), 0);
+  ASSERT_EQ(ChainCount(), 4);
+  const TNode* split = NodeAt(ChainAt(3)->end);
+  EXPECT_EQ(split->x, 200);
+  EXPECT_EQ(split->y, 200);
+  EXPECT_EQ(split->EndCount(), 3);
+  EXPECT_EQ(ChainAt(1)->end, ChainAt(3)->end);
+}
+
+TEST_F(VectorEditToolTest, RefusedValidationDropsThePolyline) {
+  SetVectorToolOptions(TRUE, VO_CONFIRM);
+  TDigitizeTool tool;
+  tool.Activate();
+  Click(tool, 100, 100);
+  Click(tool, 200, 100);
+  win::Script s;
+  s.when([](const win::IdleInfo& i) {
+        HWND d = win::find_dialog_by_template(IDD_VALIDATION);
+        return i.modal && d && IsWindowVisible(d);
+      },
+      [] { PostMessage(win::find_dialog_by_template(IDD_VALIDATION), WM_COMMAND, IDCANCEL, 0); });
+  POINT r{0, 0};
+  tool.RButtonDown(0, &r);
+  EXPECT_EQ(WorkChain().VertexCount(), 0);
+  EXPECT_EQ(ChainCount(), 0);
 }
 
 }  // namespace

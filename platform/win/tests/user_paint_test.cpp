@@ -274,3 +274,35 @@ TEST_F(PaintTest, FrameAndCaptionFollowActivation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parent that does not clip its children still shows again where a child was, and a move erases
+// what it uncovers before it returns, so the parent's later paint cannot cover a child painted
+// meanwhile.
+TEST_F(PaintTest, ParentsWithoutClipChildrenShowAgainWhereAChildWas) {
+  HWND p = white("P", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200});
+  HWND c = white("", WS_CHILD | WS_VISIBLE, RECT{20, 20, 80, 80}, p, 1);
+  painted();
+  HDC dc = GetDC(c);
+  RECT all{0, 0, 60, 60};
+  FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(c, dc);
+  ASSERT_EQ(pixel(50, 50), RGB(0, 0, 0));
+  DestroyWindow(c);
+  EXPECT_EQ(pixel(50, 50), GetSysColor(COLOR_WINDOW)) << "erased before DestroyWindow returned";
+  EXPECT_EQ(painted(), (std::vector<HWND>{p}));
+
+  // Shown: the parent's pending erase happens at once, and the child painted later stays.
+  HWND q = white("Q", WS_POPUP, RECT{0, 0, 200, 200});
+  HWND d = white("", WS_CHILD | WS_VISIBLE, RECT{20, 20, 80, 80}, q, 1);
+  ShowWindow(q, SW_SHOWNA);
+  dc = GetDC(d);
+  FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(d, dc);
+  ValidateRect(d, nullptr);
+  painted();
+  EXPECT_EQ(pixel(50, 50), RGB(0, 0, 0)) << "the parent's paint did not erase over the child";
+}
+
+}  // namespace

@@ -134,10 +134,12 @@ TEST_F(WindowTest, ChildDestroyTellsParentAndMovesFocusToIt) {
   SetFocus(c);
   trace().clear();
   DestroyWindow(c);
-  // Told first, hidden without WM_SHOWWINDOW, the focus moved to the parent, then the messages.
+  // Told first, hidden without WM_SHOWWINDOW (the parent, which shows again where the child was,
+  // is painted before the hide returns: its frame still pending, and its background), the focus
+  // moved to the parent, then the messages.
   EXPECT_EQ(names({{w, "W"}, {c, "C"}}),
-            (Lines{"W PARENTNOTIFY", "C POSCHANGING 0x97", "C POSCHANGED 0x97", "C KILLFOCUS",
-                   "W SETFOCUS", "C DESTROY", "C NCDESTROY"}));
+            (Lines{"W PARENTNOTIFY", "C POSCHANGING 0x97", "W NCPAINT", "W ERASEBKGND",
+                   "C POSCHANGED 0x97", "C KILLFOCUS", "W SETFOCUS", "C DESTROY", "C NCDESTROY"}));
   EXPECT_EQ(trace().front().wp, WM_DESTROY);
   EXPECT_EQ(GetFocus(), w);
 }

@@ -106,7 +106,7 @@ DcHost g_host;
 
 }  // namespace
 
-Region visible_region(Hw h, bool whole) {
+Region visible_region(Hw h, bool whole, bool shown) {
   Window* w = find(h);
   if (!w || !is_visible(*w)) return Region();
   Region vis = Region::rect(whole ? window_rect_screen(*w) : client_rect_screen(*w));
@@ -125,7 +125,7 @@ Region visible_region(Hw h, bool whole) {
     if (!parent) break;
     bool top = parent->handle == state().desktop;
     if (!top) vis = vis & Region::rect(client_rect_screen(*parent));
-    if (top || (level->style & WS_CLIPSIBLINGS)) {
+    if (top || shown || (level->style & WS_CLIPSIBLINGS)) {
       for (Hw s : parent->children) {
         if (s == level->handle) break;
         Window* sw = find(s);
@@ -134,7 +134,7 @@ Region visible_region(Hw h, bool whole) {
     }
     level = parent;
   }
-  if (w->style & WS_CLIPCHILDREN)
+  if (shown || (w->style & WS_CLIPCHILDREN))
     for (Hw c : w->children)
       if (Window* cw = find(c); cw && (cw->style & WS_VISIBLE))
         vis = vis - Region::rect(window_rect_screen(*cw));
@@ -169,7 +169,7 @@ VisibleSnapshot snapshot_visible(const RECT& area) {
   for (Hw h : all) {
     Window* w = find(h);
     RECT r = window_rect_screen(*w), i;
-    if (IntersectRect(&i, &r, &area)) snap[h] = visible_region(h, true);
+    if (IntersectRect(&i, &r, &area)) snap[h] = visible_region(h, true, true);
   }
   return snap;
 }
@@ -181,7 +181,7 @@ void expose_gained(const VisibleSnapshot& before, Hw except, const Region& resto
     if (except && (h == except || is_descendant(except, h))) continue;
     Window* w = find(h);
     if (!w || !is_visible(*w)) continue;
-    Region now = visible_region(h, true);
+    Region now = visible_region(h, true, true);
     Region gained = (now - old_vis) - restored;
     if (gained.empty()) continue;
     RECT cr = client_rect_screen(*w);

@@ -224,7 +224,10 @@ void frame_changed(Hw h);      // the frame needs WM_NCPAINT
 void install_dc_host();
 void paint_window_freed(Hw h);
 // The visible region of the window (whole window or client) in screen coordinates.
-Region visible_region(Hw h, bool whole);
+// What a DC of the window may draw on (whole: window rather than client area). With shown, what
+// the window itself shows on the screen: every visible sibling above and child taken off whatever
+// the window's clipping styles say (what exposure compares).
+Region visible_region(Hw h, bool whole, bool shown = false);
 HBRUSH sys_color_brush(int index);  // a cached solid brush of a system colour
 void hide_caret_for_paint(Hw h);
 void input_window_freed(Hw h);
