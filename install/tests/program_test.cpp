@@ -55,7 +55,7 @@ TEST(InstallProgram, UnattendedRunFromTheFirstDiskette) {
         "[Drives]\nA=disks/DISK1\nC=C\n[Windows]\nWindowsDir=C:\\WINDOWS\nSystemDir=C:\\WINDOWS\\SYSTEM\n"
         "[Machine]\nRunDir=run\nFreeBytes.C=10000000\n[Clock]\nMode=virtual\n[Shell]\nProgramManager=1\n");
   std::string command = "cd " + root.string() + " && VOK_MACHINE=" + (root / "machine.ini").string() +
-                        " VOK_UNATTENDED=1 VOK_PRESENTER=headless timeout 120 " +
+                        " VOK_UNATTENDED=1 VOK_PRESENTER=headless timeout -k 5 120 " +
                         (root / "disks/DISK1/INSTALL.EXE").string() + " > run.log 2>&1";
   int status = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 0) << Read(root / "run.log");

@@ -16,7 +16,7 @@ cd "$work/machine"
 shot=$work/shot.png
 status=0
 VOK_MACHINE=$work/machine/$name VOK_PRESENTER=headless VOK_UNATTENDED=1 VOK_SCREENSHOT=$shot \
-  VOK_SETTLE_LIMIT_MS=30000 timeout 90 "$bin/$program" 2>"$work/stderr" || status=$?
+  VOK_SETTLE_LIMIT_MS=30000 timeout -k 5 90 "$bin/$program" 2>"$work/stderr" || status=$?
 cat "$work/stderr"
 if [ $status != 0 ]; then echo "FAIL: $program ended with status $status"; exit 1; fi
 grep -q "the program has settled; screenshot written" "$work/stderr" || { echo "FAIL: no settled screenshot"; exit 1; }

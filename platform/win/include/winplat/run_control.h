@@ -4,7 +4,9 @@
 //                   (the default). A window that cannot open leaves the run headless, said on
 //                   stderr.
 //   VOK_UNATTENDED  "1": a modal dialog or message box that has waited for input for a while gets
-//                   its default push button (IDOK when it has none), said on stderr.
+//                   its default push button (IDOK when it has none), said on stderr. A run that
+//                   keeps being asked (one window answered five times, or fifty answers in all)
+//                   ends at once with exit status 3.
 //   VOK_SCREENSHOT  a Linux path: once the program has settled (its main loop idle for a while,
 //                   or at the latest after VOK_SETTLE_LIMIT_MS, default 60000), the composed
 //                   screen is written there as a PNG and the program's top-level windows are

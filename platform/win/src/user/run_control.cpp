@@ -22,6 +22,8 @@ namespace {
 constexpr uint32_t kAnswerPasses = 100;
 constexpr uint32_t kSettledPasses = 400;
 constexpr int kMaxAnswers = 50;
+// The same dialog answered this often without going away: the run cannot go on by itself.
+constexpr int kMaxAnswersPerWindow = 5;
 
 struct RunState {
   bool started = false;
@@ -29,6 +31,8 @@ struct RunState {
   uint64_t start_ms = 0;
   bool shot_taken = false;
   int answers = 0;
+  HWND last_answered = nullptr;
+  int same_answers = 0;
 };
 RunState& rs() {
   static RunState& s = *new RunState;
@@ -41,10 +45,18 @@ std::string window_text(HWND h) {
   return text;
 }
 
-// Presses the modal window's default push button (IDOK without one).
+// Presses the modal window's default push button (IDOK without one). A run that keeps being asked
+// (the same window again and again, or too many questions in all) ends with status 3.
 void answer(HWND modal) {
   RunState& s = rs();
-  if (++s.answers > kMaxAnswers) return;
+  s.same_answers = modal == s.last_answered ? s.same_answers + 1 : 1;
+  s.last_answered = modal;
+  if (++s.answers > kMaxAnswers || s.same_answers > kMaxAnswersPerWindow) {
+    std::fprintf(stderr, "run: \"%s\" keeps asking; the unattended run gives up\n",
+                 window_text(modal).c_str());
+    std::fflush(stderr);
+    std::_Exit(3);
+  }
   DWORD def = (DWORD)SendMessage(modal, DM_GETDEFID, 0, 0);
   WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : WORD(IDOK);
   HWND button = GetDlgItem(modal, id);
