@@ -19,6 +19,7 @@
 #include "plsetup.h"
 #include "tool.h"
 #include "toplocate.h"
+#include "vecribn.h"
 #include "vecsel.h"
 #include "prefs.h"
 #include "../../resources/vokres.h"
@@ -47,7 +48,7 @@ void GraphicLayout(TAppWindow& app, LPARAM) { GraphicLayoutCommand(app.GetHandle
 }  // namespace
 
 // TODO: the null entries are filled in by their modules: disc change and
-// indexes (1020, 1021), vector editing (1034),
+// indexes (1020, 1021),
 // icons and bitmaps (1037-1044), player set-up (1051), preferences (1053).
 const TCommandEntry CommandTable[] = {
     {CM_FILEOPEN, FileOpen},
@@ -72,7 +73,7 @@ const TCommandEntry CommandTable[] = {
     {CM_LAYERSELECT, LayerSelect},
     {CM_LAYERORDER, LayerOrder},
     {CM_GRAPHICLAYOUT, GraphicLayout},
-    {CM_VECTOREDIT, 0},
+    {CM_VECTOREDIT, CmVectorEdit},
     {CM_VECTORNODE, CmVectorNode},
     {CM_VECTORPATTERN, CmVectorPattern},
     {CM_ICONEDIT, CmIconEdit},
