@@ -216,6 +216,8 @@ TTool* TVectorToolPalette::GetTool(short id) {
       return &activeLayer;
     case TOOL_DIGITIZE:
       return &digitize;
+    case TOOL_POLYGON:
+      return &polygon;
     case TOOL_NODEINSERT:
       return &nodeInsert;
     case TOOL_CHAINFUSION:

@@ -12,6 +12,7 @@
 #include "digitize.h"
 #include "graphsel.h"
 #include "nodetool.h"
+#include "polytool.h"
 #include "toolbox.h"
 
 class TAppWindow;
@@ -58,6 +59,7 @@ class TVectorToolPalette : public TToolPalette {
  private:
   TActiveLayerTool activeLayer;
   TDigitizeTool digitize;
+  TPolygonTool polygon;
   TNodeInsertTool nodeInsert;
   TChainFusionTool chainFusion;
 };
