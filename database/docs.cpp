@@ -4,6 +4,7 @@
 #include "database.h"
 
 #include "toolbox.h"
+#include "bitmaps.h"
 #include "vecstore.h"
 #include "vectoctl.h"
 #include "dbsvc.h"
@@ -246,7 +247,7 @@ int TUserDb::OpenFromMenu() {
     return 0x7FFD;
   }
   std::memcpy(&datum, root, 2);
-  // TODO: load the icon display list when its module is there (before the graphic types).
+  LoadIconList();
   LayersOpened(*this);
   char title[120], product[40];
   LoadString(hInst, IDS_PRODUCT, product, sizeof product);
@@ -265,8 +266,9 @@ int TUserDb::Close() {
   if (TToolBox* ribbon = GetRibbon())
     if (ribbon->GetTemplateId() != 6050 && IsWindow(ribbon->GetHandle()))
       SendMessage(ribbon->GetHandle(), WM_COMMAND, 332, 0);
-  // TODO: the icon display list is saved and freed here (SaveIconList) once the icons are there.
   LayersClosing(*this);
+  if (HasIconList()) SaveIconList(TRUE);
+  ResetBitmapLibrary();
   FreeVectorLayers();
   FreeVectorRecords();
   char product[40];

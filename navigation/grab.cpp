@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bitmaps.h"
 #include "board.h"
 #include "cartownd.h"
 #include "framewk.h"
@@ -183,7 +184,9 @@ void TFrameGrab::MergeOverlay(short width, short height) {
     HBRUSH key = CreateSolidBrush(GetVideoKeyColor());
     FillRect(mem, &all, key);
     DeleteObject(key);
+    SetIconDrawFlags(ID_MEMORYDC, TRUE);
     if (DrawMapOverlay) DrawMapOverlay(mem);
+    SetIconDrawFlags(ID_MEMORYDC, FALSE);
     SelectObject(mem, oldBitmap);
     BITMAPINFOHEADER info;
     FillInfoHeader(&info, width, height);
@@ -266,7 +269,9 @@ BOOL TFrameGrab::CopyToClipboard() {
       HPALETTE oldPalette = SelectPalette(mem, palette, FALSE);
       RealizePalette(mem);
       DrawRows(mem, width, height);
+      SetIconDrawFlags(ID_MEMORYDC, TRUE);
       if (DrawMapOverlay) DrawMapOverlay(mem);
+      SetIconDrawFlags(ID_MEMORYDC, FALSE);
       MergeOverlay(width, height);
       HGDIOBJ oldPen = SelectObject(mem, GetStockObject(BLACK_PEN));
       HGDIOBJ oldBrush = SelectObject(mem, GetStockObject(NULL_BRUSH));

@@ -211,15 +211,22 @@ void TPlayer::Detach() {
   entry = 0;
 }
 
-short TPlayer::LoadDriver() {
-  if (model <= 0 || model >= PLAYER_MODELS) return 0;
-  char file[16];
-  {
-    TLockedResource names(IDR_PLAYERDRIVERS, (PLAYER_MODELS - 1) * 10);
-    if (!names.Data()) return 0;
-    lstrcpyn(file, names.Data() + (model - 1) * 10, 10);
-  }
+// The driver file of a model row ("" for none): its RCDATA 73 field and ".DRV".
+static BOOL DriverFileName(short model, char file[16]) {
+  file[0] = 0;
+  if (model <= 0 || model >= PLAYER_MODELS) return FALSE;
+  TLockedResource names(IDR_PLAYERDRIVERS, (PLAYER_MODELS - 1) * 10);
+  if (!names.Data()) return FALSE;
+  lstrcpyn(file, names.Data() + (model - 1) * 10, 10);
+  // The field is padded with blanks after its NUL.
+  for (int i = lstrlen(file); i > 0 && file[i - 1] == ' '; --i) file[i - 1] = 0;
   lstrcat(file, ".DRV");
+  return TRUE;
+}
+
+short TPlayer::LoadDriver() {
+  char file[16];
+  if (!DriverFileName(model, file)) return 0;
   HINSTANCE h = LoadLibrary(file);
   if ((UINT_PTR)h < 32) {
     module = 0;
@@ -399,12 +406,22 @@ short TPlayerTable::Start() {
   short result = 0;
   if (main.Model() != 0) {
     GetPlayerModel(main.Model(), &row);
-    if (main.OpenPort(port, row) != PLAYER_NOPORT && main.LoadDriver()) {
+    BOOL opened = main.OpenPort(port, row) != PLAYER_NOPORT;
+    if (opened && main.LoadDriver()) {
       WORD r = main.Init(TRUE);
       if (r == TPlayer::prReconfigure) result = 1;
       else if (r == TPlayer::prTerminate) result = -1;
       else if (r == TPlayer::prOk) main.SetPortBits();
     } else {
+      // The port said why it failed; a missing driver says it too, so the program does not just
+      // vanish.
+      if (opened) {
+        char file[16], format[96];
+        DriverFileName(main.Model(), file);
+        LoadPlayerString(IDS_NODRIVER, format, sizeof format);
+        wsprintf(TextPart3(), format, (LPCSTR)file);
+        ShellMessageBox(0, TextPart3(), ProductCaption(), MB_ICONHAND);
+      }
       result = -1;
     }
     if (result == -1) main.Close();

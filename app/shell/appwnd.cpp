@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "azulon/azulon.h"
+#include "bitmaps.h"
 #include "cartownd.h"
 #include "database.h"
 #include "dblock.h"
@@ -462,7 +463,7 @@ LRESULT TAppWindow::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnCommand(WORD(wParam), lParam);
       return 0;
     case WM_INITMENUPOPUP:
-      // TODO: the icon display list is loaded here (popup 2) once icons exist.
+      if (LOWORD(lParam) == 2 && UserDb.IsOpen() && !IconListLoaded()) LoadIconList();
       break;
   }
   return DefWindowProc(handle, message, wParam, lParam);

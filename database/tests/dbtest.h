@@ -58,6 +58,7 @@ class DbTest : public ::testing::Test {
     hInst = 0;
     win::reset_machine();
     win::set_env(nullptr);
+    unsetenv("VOK_VISTA_USERS");
     std::filesystem::remove_all(m_root);
   }
 

@@ -49,6 +49,12 @@ TEST(InstallProgram, UnattendedRunFromTheFirstDiskette) {
   mkdisks::Manifest m;
   ASSERT_EQ(mkdisks::parse_manifest(manifest, (root / "payload").string(), &m), "");
   ASSERT_EQ(mkdisks::write_disks(m, (root / "disks").string()), "");
+  if (fs::exists(root / "disks/DISK2")) {
+    // A sanitizer build's program files do not fit one diskette, and nobody is there to insert
+    // the second.
+    fs::remove_all(root);
+    GTEST_SKIP() << "the set needs a second diskette";
+  }
   Write(root / "C/WINDOWS/WIN.INI", "[intl]\r\nsThousand=,\r\nsDecimal=.\r\n");
   fs::create_directories(root / "C/WINDOWS/SYSTEM");
   Write(root / "machine.ini",

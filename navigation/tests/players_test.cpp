@@ -225,6 +225,20 @@ TEST_F(PlayersTest, PortAndInitFailuresOfTheMainPlayer) {
     EXPECT_EQ(Player(0).PortId(), PLAYER_NOPORT);
     EXPECT_EQ(Player(0).PortFromState(), 0);
   }
+
+  // A model whose driver is not installed: said, and the port is given back.
+  m_table = std::make_unique<TPlayerTable>();
+  PlayerTable = m_table.get();
+  AddPlayer("COM1", "LDP-1450");
+  SetPlayerIni(Main, "Pioneer LD-V8000", "COM1:96,n,8,1", "0");
+  s_boxes.clear();
+  s_answers = {};
+  EXPECT_EQ(m_table->Start(), -1);
+  ASSERT_EQ(s_boxes.size(), 1u);
+  EXPECT_EQ(s_boxes[0].text, "Unable to load the player driver Ostrel.DRV.");
+  EXPECT_EQ(Player(0).PortId(), PLAYER_NOPORT);
+  EXPECT_GE(OpenComm("COM1", 16, 16), 0) << "the port is free again";
+  CloseComm(0);
 }
 
 // Auxiliary 1 set exactly like the Main player is the Main player itself: one port, its identifier
