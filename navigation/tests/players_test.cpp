@@ -154,14 +154,15 @@ TEST_F(PlayersTest, MainPlayerThatCannotBeUsedAsksOrEnds) {
     const char* mode;
     int answer;
     short result;
-    const char* box;  // 0: the question above
+    const char* box;  // 0: the question above, "": none, else that message
   };
   const Case cases[] = {
       {"port beyond the ports", "Dummy", "COM3:96,n,8,1", IDYES, 1, 0},
       {"model unknown", "Pioneer", "COM1:96,n,8,1", IDNO, -1, 0},
       {"no model", "Aucun", "COM1:96,n,8,1", IDYES, 1, 0},
       {"mode unreadable", "Dummy", "COM9,x", 0, 0, ""},
-      {"driver missing", "Sony LVR", "COM1:96,n,8,1", 0, -1, ""},
+      {"driver missing", "Sony LVR", "COM1:96,n,8,1", 0, -1,
+       "Unable to load the player driver Dravon.DRV."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,6 +176,10 @@ TEST_F(PlayersTest, MainPlayerThatCannotBeUsedAsksOrEnds) {
     EXPECT_EQ(m_table->Start(), c.result);
     if (c.box && !*c.box) {
       EXPECT_TRUE(s_boxes.empty());
+    } else if (c.box) {
+      ASSERT_EQ(s_boxes.size(), 1u);
+      EXPECT_EQ(s_boxes[0].text, c.box);
+      EXPECT_EQ(s_boxes[0].style, UINT(MB_ICONHAND));
     } else {
       ASSERT_EQ(s_boxes.size(), 1u);
       EXPECT_EQ(s_boxes[0].text, ask);
@@ -225,20 +230,6 @@ TEST_F(PlayersTest, PortAndInitFailuresOfTheMainPlayer) {
     EXPECT_EQ(Player(0).PortId(), PLAYER_NOPORT);
     EXPECT_EQ(Player(0).PortFromState(), 0);
   }
-
-  // A model whose driver is not installed: said, and the port is given back.
-  m_table = std::make_unique<TPlayerTable>();
-  PlayerTable = m_table.get();
-  AddPlayer("COM1", "LDP-1450");
-  SetPlayerIni(Main, "Pioneer LD-V8000", "COM1:96,n,8,1", "0");
-  s_boxes.clear();
-  s_answers = {};
-  EXPECT_EQ(m_table->Start(), -1);
-  ASSERT_EQ(s_boxes.size(), 1u);
-  EXPECT_EQ(s_boxes[0].text, "Unable to load the player driver Ostrel.DRV.");
-  EXPECT_EQ(Player(0).PortId(), PLAYER_NOPORT);
-  EXPECT_GE(OpenComm("COM1", 16, 16), 0) << "the port is free again";
-  CloseComm(0);
 }
 
 // Auxiliary 1 set exactly like the Main player is the Main player itself: one port, its identifier
