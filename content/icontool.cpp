@@ -97,7 +97,14 @@ LRESULT TIconRibbon::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     OpenNavToolBoxes();
     return 1;
   }
-  if (LRESULT r = TToolRibbon::wndProc(message, wParam, lParam)) return r;
+  LRESULT handled = TToolRibbon::wndProc(message, wParam, lParam);
+  // The base answers the start-up message itself: the lock client starts after it.
+  if (message == UM_TOOLBOXINIT) {
+    if (!client) client.emplace(IDS_KIND_BITMAPS, handle);
+    client->Start();
+    return handled;
+  }
+  if (handled) return handled;
   switch (message) {
     case WM_CREATE:
       preview.Attach(GetDlgItem(handle, IDC_BMPPREVIEW), Buffer());
@@ -134,15 +141,14 @@ LRESULT TIconRibbon::wndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (MainWindowHandle()) SendMessage(MainWindowHandle(), WM_COMMAND, WPARAM(CM_ICON32 + mode), -2);
       return 0;
     }
-    case UM_TOOLBOXINIT:
-      client.emplace(IDS_KIND_BITMAPS, handle);
-      client->Start();
-      return 0;
     case UM_LOCKTICK: {
       POINT p;
       GetCursorPos(&p);
-      if (client && p.x != lastCursor.x && p.y != lastCursor.y) client->ResetIdle();
-      lastCursor = p;
+      // A move along one axis only is not an operation of the user.
+      if (client && p.x != lastCursor.x && p.y != lastCursor.y) {
+        lastCursor = p;
+        client->ResetIdle();
+      }
       return 0;
     }
     case UM_LOCKTIMEOUT:
