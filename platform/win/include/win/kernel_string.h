@@ -26,7 +26,7 @@ WINAPI_DECL int lstrcmpi(LPCSTR a, LPCSTR b);
 
 // Formats into buf, which receives at most 1024 bytes with the NUL; returns the length written
 // without the NUL (at most 1023), or 0 with nothing written when buf or format is NULL.
-// Specifications: %[-][#][0][width][.precision][l]type, type one of c d i u x X s (or %%).
+// Conversions: %[-][#][0][width][.precision][l]type, type one of c d i u x X s (or %%).
 //   '-' left-justifies, '0' pads with zeros (after the sign and the 0x prefix), '#' prefixes 0x or 0X
 //   to x and X; width and precision are decimal ('*' is not supported). Precision is the maximum
 //   length of a string and the minimum number of digits of an integer.
