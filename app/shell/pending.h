@@ -1,7 +1,5 @@
-// What the main window asks of modules that are not built yet, each answered as a system without
-// them would answer: no layers, no icons, no vectors, no tool boxes.
-// TODO: each of these moves to its module (layers, icons, vectors, tool boxes, zoom target) and is
-// then called there.
+// What the shell's windows ask of the modules above them, declared here so that the shell need not
+// include their headers; each is defined in the module named beside it.
 #pragma once
 
 #include <windows.h>
@@ -34,9 +32,7 @@ class TTool;
 TTool* SavedPaletteTool();
 // The vector module's node markers (chaindrw.h), drawn before the layers while display flag 2 is set.
 void DrawNodeMarkers(HDC hdc);
-// TODO: the arrays of the icon graphic type (declared in the content's graphsel.h) answer none
-// until the icon module defines them; the stand-ins are in pending.cpp.
-// Whether a layer still holds vectors (the vector module's, vecstore.h) and, TODO: icons (the icon
-// module: 2 present, 3 none, 4 its key lock refused); the icons' stand-in says none.
+// Whether a layer still holds vectors (vecstore.h) and icons (iconsel.h: 2 present, 3 none, 4 its
+// key lock refused).
 BOOL LayerHasVectors(DWORD layer);
 short LayerHasIcons(DWORD layer);
